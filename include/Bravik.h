@@ -1,0 +1,255 @@
+/*
+ * Bravik: client library for the Ethernet-attached test board.
+ *
+ * The library talks to up to 1024 boards at once, each over its own TCP
+ * connection held in a connection slot named by `connIndex` (0 to 1023).
+ * Every board operation is one or more request-reply exchanges: the library
+ * sends a request frame of exactly 256 bytes and gathers the board's reply.
+ *
+ * Results
+ *   Every function but GetAPIRev returns a result flag: exactly 1 for
+ *   success, 0 for failure. The flag is the only report of failure: the
+ *   library keeps no error code, prints nothing and writes no log. An index
+ *   of 1024 or more, a slot that holds no socket and a null pointer argument
+ *   give 0 and send nothing.
+ *
+ * Outputs on failure
+ *   A reading function stores its output on every call, also when it returns
+ *   0 (unless its output pointer is null); the value then carries no meaning
+ *   and callers go by the flag.
+ *
+ * Reply wait
+ *   No exchange waits more than 3 seconds in all for its reply. A reply that
+ *   has not arrived complete by then fails the call with 0. Bytes that arrive
+ *   after a call gave up are discarded before the next request on that slot,
+ *   so they are never taken as the reply to a later request. `Connect` itself
+ *   waits as long as the operating system takes to establish or refuse the
+ *   connection.
+ *
+ * Threads
+ *   The library may be called from any number of threads. One process-wide
+ *   lock serialises its calls: a whole call runs before the next one starts,
+ *   whatever slots they name, so the two register accesses of a two-access
+ *   operation and all segments of an I2C write stay together. A call that
+ *   waits for a board (up to the reply wait, or a connection attempt) holds
+ *   every other thread's call for that time. The library starts no threads of
+ *   its own.
+ *
+ * Registers
+ *   Registers are 16-bit words addressed by a bank (0 to 15, only the low
+ *   four bits of `bank` count) and an 11-bit register number. Words travel
+ *   little-endian.
+ */
+#ifndef BRAVIK_H
+#define BRAVIK_H
+
+#include <stdint.h>
+
+#if defined(BRAVIK_STATIC)
+#  define BRAVIK_API
+#elif defined(_WIN32)
+#  if defined(BRAVIK_BUILDING_LIBRARY)
+#    define BRAVIK_API __declspec(dllexport)
+#  else
+#    define BRAVIK_API __declspec(dllimport)
+#  endif
+#else
+#  define BRAVIK_API __attribute__((visibility("default")))
+#endif
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+/* ---------------------------------------------------------------------------
+ * Connection slots
+ * ------------------------------------------------------------------------- */
+
+/*
+ * Opens a TCP connection to the board at `ipText` (dotted IPv4 text, such as
+ * "127.0.0.1") and `tcpPort` (host byte order) in slot `connIndex`.
+ * Nothing goes to the board but the TCP handshake.
+ * Returns 1 when the connection is established. Returns 0 when it is not:
+ * the socket that was created stays in the slot until `Disconnect`, which
+ * then returns 1. Text that is not an IPv4 address gives 0 without any
+ * connection attempt. A socket that the slot already held is not closed:
+ * call `Disconnect` before connecting a slot again.
+ */
+BRAVIK_API uint8_t Connect(uint16_t connIndex, const char *ipText, uint16_t tcpPort);
+
+/*
+ * Closes the socket of slot `connIndex`. Returns 1 when the operating system
+ * reports it closed, 0 when the slot held no socket or the close failed.
+ * The slot is empty afterwards in either case.
+ */
+BRAVIK_API uint8_t Disconnect(uint16_t connIndex);
+
+/* ---------------------------------------------------------------------------
+ * Register access
+ * ------------------------------------------------------------------------- */
+
+/*
+ * Reads (`isWrite` zero) or writes (`isWrite` nonzero) one board register.
+ * Request: byte 0 = 0xF0; bytes 4-5 = the address word (bit 15 = write,
+ * bits 11-14 = low four bits of `bank`, low bits = `reg`; a `reg` of 2048 or
+ * more spills into the bank field); a write puts `*data` in bytes 6-7.
+ * Reply: a read takes the register word from reply bytes 1 (low) and 2 (high)
+ * and stores it in `*data`; a write waits for one reply byte and leaves
+ * `*data` unchanged.
+ * On a failed read `*data` receives a word that carries no meaning.
+ */
+BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uint16_t bank,
+                                       uint16_t reg, uint16_t *data);
+
+/* ---------------------------------------------------------------------------
+ * Supply and measurement readings
+ *
+ * Each reads one register of `bank` and stores a double in its output.
+ * Voltages: register word / 256, in volts, 0.0 to 255.99609375.
+ * Currents and temperature: the register word unscaled, 0.0 to 65535.0, in
+ * the board's own units. One exchange per call, nothing cached.
+ * ------------------------------------------------------------------------- */
+
+/* VCC rail voltage, register 39. */
+BRAVIK_API uint8_t Get_VCC(uint16_t connIndex, uint8_t bank, double *voltage);
+/* VCC1 rail voltage, register 64. */
+BRAVIK_API uint8_t Get_VCC1(uint16_t connIndex, uint8_t bank, double *voltage);
+/* VCCTX rail voltage, register 40. */
+BRAVIK_API uint8_t Get_VCCTX(uint16_t connIndex, uint8_t bank, double *voltage);
+/* VCCRX rail voltage, register 41. */
+BRAVIK_API uint8_t Get_VCCRX(uint16_t connIndex, uint8_t bank, double *voltage);
+/* Current sense reading, register 36, unscaled. */
+BRAVIK_API uint8_t GetCurrent_sens(uint16_t connIndex, uint8_t bank, double *current);
+/* VCC1 current, register 65, unscaled. */
+BRAVIK_API uint8_t GetCurrent_sens_VCC1(uint16_t connIndex, uint8_t bank, double *current);
+/* VCCTX current, register 37, unscaled. */
+BRAVIK_API uint8_t GetCurrent_sens_VCCTX(uint16_t connIndex, uint8_t bank, double *current);
+/* VCCRX current, register 38, unscaled. */
+BRAVIK_API uint8_t GetCurrent_sens_VCCRX(uint16_t connIndex, uint8_t bank, double *current);
+/* Temperature, register 16, unscaled. */
+BRAVIK_API uint8_t Get_temperature(uint16_t connIndex, uint8_t bank, double *temperature);
+
+/* ---------------------------------------------------------------------------
+ * Board settings, revision and EEPROM
+ * ------------------------------------------------------------------------- */
+
+/* The interface revision, 0x1000. Needs no connection and sends nothing. */
+BRAVIK_API uint32_t GetAPIRev(void);
+
+/* Writes the port setting, register 2 of `bank`. */
+BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port);
+
+/* Reads the port setting, register 2 of `bank`, into `*port` (all 16 bits). */
+BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t *port);
+
+/* Writes the module supply setting word `power` to register 53 of `bank`. */
+BRAVIK_API uint8_t SetPower(uint16_t connIndex, uint8_t bank, uint16_t power);
+
+/*
+ * Writes the module supply setting from a float to register 53 of `bank`:
+ * the value is truncated toward zero and its low 16 bits (two's complement)
+ * are sent, with no scale (5.0 writes 5; -1.0 writes 0xFFFF; 65536.0 writes
+ * 0). A NaN or a value beyond the signed 32-bit range writes 0.
+ */
+BRAVIK_API uint8_t Set_Module_VCC(uint16_t connIndex, uint8_t bank, float moduleVcc);
+
+/* Writes the VCC noise amplitude word to register 57 of `bank`. */
+BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank,
+                                           uint16_t noiseAmplitude);
+
+/*
+ * Writes the VCC noise frequency: bits 16-31 to register 58, then bits 0-15
+ * to register 59 of `bank`. The second write is made whatever the first gave;
+ * returns 1 only when both succeeded.
+ */
+BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank,
+                                           uint32_t noiseFrequency);
+
+/*
+ * Reads one EEPROM byte: writes `eepromAddress` to register 10, then reads
+ * register 11 of `bank` and stores its low byte in `*eepromByte`. The read is
+ * made whatever the address write gave; returns 1 only when both succeeded.
+ */
+BRAVIK_API uint8_t EEPROM_Read(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress,
+                               uint8_t *eepromByte);
+
+/*
+ * Writes one EEPROM byte: writes `eepromAddress` to register 10, then
+ * `eepromByte` (high byte 0) to register 11 of `bank`. The second write is
+ * made whatever the first gave; returns 1 only when both succeeded.
+ */
+BRAVIK_API uint8_t EEPROM_Write(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress,
+                                uint8_t eepromByte);
+
+/* ---------------------------------------------------------------------------
+ * I2C transfers
+ *
+ * An I2C frame: bytes 0-1 = 0xF1 0x07, 2 = direction (1 read, 0 write),
+ * 3 and 7 = the byte count, 4 = `headerByte`, 5 = `openingByte`,
+ * 6 = `closingByte`, 8 = `prefixByte`, 9 on = write data. The board gives the
+ * four caller bytes their meaning on the I2C side.
+ * ------------------------------------------------------------------------- */
+
+/*
+ * Reads `byteCount` bytes in one frame. The data are reply bytes 0 to
+ * byteCount-1, copied to `readBuffer` (which must hold `byteCount` bytes);
+ * the call needs at least max(byteCount, 1) reply bytes. With a count of 0
+ * the frame is still sent and `readBuffer` is not touched. On failure
+ * `readBuffer` receives bytes that carry no meaning.
+ */
+BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte,
+                            uint8_t byteCount, uint8_t *readBuffer, uint8_t openingByte,
+                            uint8_t closingByte);
+
+/*
+ * Writes `byteCount` bytes of `writeData` in segments of at most 64 bytes,
+ * one frame and one reply each. `openingByte` travels in the first segment
+ * only, `closingByte` in the last only. The call pauses 10 milliseconds after
+ * every full 64-byte segment. A failed segment does not stop the transfer:
+ * the rest is still sent. Returns 1 when every segment succeeded, and for a
+ * count of 0, which sends nothing.
+ */
+BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte,
+                             const uint8_t *writeData, uint8_t byteCount, uint8_t openingByte,
+                             uint8_t closingByte);
+
+/* ---------------------------------------------------------------------------
+ * Board network settings
+ *
+ * The board keeps its IPv4 address (registers 4 and 3 of bank 0), subnet mask
+ * (6 and 5) and gateway (8 and 7) as two words each, the earlier octet in the
+ * low byte. Each function makes two register accesses, the second whatever
+ * the first gave, and returns 1 only when both succeeded. The board's address
+ * is data here: the library never connects to it.
+ * ------------------------------------------------------------------------- */
+
+/*
+ * Setters: `addressText` is dotted text; each of its first four fields is read
+ * as a decimal number (leading white space and a sign allowed, anything after
+ * the digits ignored) and only its low eight bits reach the board, except
+ * that a first or third field outside 0 to 255 also sets bits of the octet
+ * after it. A text of fewer than four fields gives 0 and sends nothing.
+ * The address is written first word first (register 4, then 3); the mask
+ * and the gateway second word first (5 then 6, 7 then 8).
+ */
+BRAVIK_API uint8_t ChangeIPConfiguration(uint16_t connIndex, const char *addressText);
+BRAVIK_API uint8_t SetEthIPMask(uint16_t connIndex, const char *addressText);
+BRAVIK_API uint8_t SetEthIPGateway(uint16_t connIndex, const char *addressText);
+
+/*
+ * Readers: write the setting as dotted text with its NUL into
+ * `addressBuffer`, at most 15 bytes; bytes after the NUL are left as they
+ * were. A text that would need 16 bytes (all four octets 100 or above, such
+ * as 255.255.255.128) does not fit: the reader then leaves the empty text
+ * (a NUL in byte 0) and returns 0. On a failed read the text carries no
+ * meaning.
+ */
+BRAVIK_API uint8_t readIPConfiguration(uint16_t connIndex, char *addressBuffer);
+BRAVIK_API uint8_t readIPMask(uint16_t connIndex, char *addressBuffer);
+BRAVIK_API uint8_t readGateway(uint16_t connIndex, char *addressBuffer);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* BRAVIK_H */

@@ -1,0 +1,23 @@
+# Installs the Debian packages that the build, the tests and the tools need, when missing.
+# Sourced by the scripts in scripts/.
+
+bravik_packages=(
+  cmake make g++ python3 binutils
+  googletest libasio-dev libcli11-dev libbenchmark-dev
+  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
+  wine wine64
+)
+
+bravik_install_packages() {
+  local missing=()
+  local package
+  for package in "${bravik_packages[@]}" "$@"; do
+    dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
+  done
+  [ ${#missing[@]} -eq 0 ] && return 0
+  echo "Installing: ${missing[*]}"
+  local sudo=()
+  [ "$(id -u)" -eq 0 ] || sudo=(sudo)
+  "${sudo[@]}" apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+}

@@ -1,0 +1,39 @@
+#include "link/frame_exchange.h"
+
+#include <algorithm>
+
+#include "link/frame_buffers.h"
+#include "link/reply_wait.h"
+#include "link/socket_table.h"
+#include "platform/socket_platform.h"
+
+namespace bravik::link {
+
+bool ExchangeFrame(std::uint16_t connIndex, std::span<const std::uint8_t> frame,
+                   std::span<std::uint8_t> reply, std::size_t replyBytesNeeded) noexcept {
+  const platform::Socket socket = socketInSlot(connIndex);
+  if (socket == platform::kNoSocket) return false;
+
+  platform::discardPending(socket);
+
+  const platform::IoResult sent = platform::sendOnce(socket, frame);
+  if (sent.status != platform::IoStatus::transferred || sent.bytes != frame.size()) return false;
+
+  const std::size_t needed = std::min(replyBytesNeeded, reply.size());
+  const platform::Deadline deadline = platform::Clock::now() + replyWait();
+  std::size_t received = 0;
+  do {
+    const std::span<std::uint8_t> rest = reply.subspan(received);
+    const platform::IoResult piece = received == 0 ? platform::receiveFirst(socket, rest, deadline)
+                                                   : platform::receiveMore(socket, rest, deadline);
+    if (piece.status != platform::IoStatus::transferred) return false;
+    received += piece.bytes;
+  } while (received < needed);
+  return true;
+}
+
+bool ExchangeRequestFrame(std::uint16_t connIndex, std::size_t replyBytesNeeded) noexcept {
+  return ExchangeFrame(connIndex, requestFrame(), responseArea(), replyBytesNeeded);
+}
+
+}  // namespace bravik::link

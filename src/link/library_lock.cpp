@@ -1,0 +1,10 @@
+#include "link/library_lock.h"
+
+namespace bravik::link {
+
+std::mutex& libraryMutex() noexcept {
+  static std::mutex mutex;
+  return mutex;
+}
+
+}  // namespace bravik::link

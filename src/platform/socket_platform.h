@@ -1,0 +1,78 @@
+// The one interface between the library and the operating system's sockets.
+// Exactly one implementation file per operating system is built: socket_platform_posix.cpp
+// or socket_platform_windows.cpp. Nothing else in the library knows which one it is.
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+namespace bravik::platform {
+
+// A socket handle, wide enough for a POSIX descriptor and for a Winsock SOCKET.
+enum class Socket : std::uintptr_t {};
+
+// Marks "no socket". Zero is a valid descriptor on POSIX, so zero cannot be the mark.
+inline constexpr Socket kNoSocket{~std::uintptr_t{0}};
+
+using Clock = std::chrono::steady_clock;
+using Deadline = Clock::time_point;
+
+enum class IoStatus : std::uint8_t {
+  transferred,  // one or more bytes moved
+  closed,       // the peer closed the connection (a receive of zero bytes)
+  timedOut,     // nothing arrived before the deadline
+  failed,       // the operating system reported an error
+};
+
+struct IoResult {
+  IoStatus status;
+  std::size_t bytes;  // bytes moved, when status is transferred
+};
+
+// Starts the sockets layer (a no-op where it needs no start). Never undone.
+void startSockets() noexcept;
+
+// Creates a blocking IPv4 TCP stream socket; kNoSocket on failure.
+[[nodiscard]] Socket createTcpSocket() noexcept;
+
+// Converts dotted IPv4 text to an address in network byte order.
+// The all-ones address is returned only for text that spells it.
+[[nodiscard]] std::optional<std::uint32_t> parseIpv4Address(const char* text) noexcept;
+
+// Binds to port 0 and address 0, so that the system picks the local interface and port.
+[[nodiscard]] bool bindToAnyLocalAddress(Socket socket) noexcept;
+
+// Connects to an IPv4 address (network byte order) and port (host byte order); blocks until
+// the system has established the connection or given up.
+[[nodiscard]] bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcept;
+
+// Prepares a connected socket for exchanges whose every receive waits at most `replyWait`.
+// Where the system can bound a blocking receive without leaving the socket in doubt, this
+// sets that bound once here, so that each exchange saves a system call.
+[[nodiscard]] bool prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept;
+
+// Throws away every byte already waiting on the socket, without waiting for more.
+void discardPending(Socket socket) noexcept;
+
+// One send of `bytes`; never raises SIGPIPE. A short count is reported as transferred.
+[[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes) noexcept;
+
+// The first receive of a reply, right after its request went out: waits for bytes, at most
+// until `deadline`. Interrupted waits are resumed.
+[[nodiscard]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer,
+                                    Deadline deadline) noexcept;
+
+// A further receive of a reply that arrives in pieces: waits at most until `deadline`.
+[[nodiscard]] IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer,
+                                   Deadline deadline) noexcept;
+
+// Closes the socket; true when the system reports it closed.
+[[nodiscard]] bool closeSocket(Socket socket) noexcept;
+
+// Pauses the calling thread.
+void sleepFor(std::chrono::milliseconds duration) noexcept;
+
+}  // namespace bravik::platform

@@ -1,0 +1,165 @@
+// BSD sockets on Linux and other POSIX systems.
+//
+// A receive is bounded by SO_RCVTIMEO, set once per connection: a blocking recv() that times out
+// leaves a POSIX socket fully usable, and the common exchange costs no system call beyond its
+// send and receive (plus the non-blocking drain). Only a reply that arrives in pieces needs
+// poll() for the time that is left. Nothing here uses select(): descriptors of 1024 and above
+// are normal with 1024 slots.
+#include "platform/socket_platform.h"
+
+#include <arpa/inet.h>
+#include <cerrno>
+#include <climits>
+#include <cstring>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/time.h>
+#include <thread>
+#include <unistd.h>
+
+namespace bravik::platform {
+namespace {
+
+int descriptorOf(Socket socket) noexcept { return static_cast<int>(static_cast<std::uintptr_t>(socket)); }
+
+Socket socketOf(int descriptor) noexcept {
+  return descriptor < 0 ? kNoSocket : Socket{static_cast<std::uintptr_t>(descriptor)};
+}
+
+sockaddr_in ipv4SocketAddress(std::uint32_t address, std::uint16_t port) noexcept {
+  sockaddr_in socketAddress{};
+  socketAddress.sin_family = AF_INET;
+  socketAddress.sin_port = htons(port);
+  socketAddress.sin_addr.s_addr = address;
+  return socketAddress;
+}
+
+// Milliseconds left until the deadline, rounded up so that a wait never ends early.
+int millisecondsUntil(Deadline deadline) noexcept {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  return milliseconds > INT_MAX ? INT_MAX : static_cast<int>(milliseconds);
+}
+
+// Waits until the descriptor shows `events` or the deadline passes; resumes after signals.
+IoStatus waitFor(int descriptor, short events, Deadline deadline) noexcept {
+  for (;;) {
+    pollfd entry{descriptor, events, 0};
+    const int ready = ::poll(&entry, 1, millisecondsUntil(deadline));
+    if (ready > 0) return IoStatus::transferred;
+    if (ready == 0) return IoStatus::timedOut;
+    if (errno != EINTR) return IoStatus::failed;
+  }
+}
+
+IoResult resultOfReceive(ssize_t count) noexcept {
+  if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
+  if (count == 0) return {IoStatus::closed, 0};
+  if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoStatus::timedOut, 0};
+  return {IoStatus::failed, 0};
+}
+
+timeval timevalOf(std::chrono::milliseconds duration) noexcept {
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration - seconds);
+  return timeval{static_cast<time_t>(seconds.count()), static_cast<suseconds_t>(micros.count())};
+}
+
+}  // namespace
+
+void startSockets() noexcept {}
+
+Socket createTcpSocket() noexcept {
+  return socketOf(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+}
+
+std::optional<std::uint32_t> parseIpv4Address(const char* text) noexcept {
+  const in_addr_t address = ::inet_addr(text);
+  if (address == INADDR_NONE && std::strcmp(text, "255.255.255.255") != 0) return std::nullopt;
+  return address;
+}
+
+bool bindToAnyLocalAddress(Socket socket) noexcept {
+  const sockaddr_in local = ipv4SocketAddress(0, 0);
+  return ::bind(descriptorOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+}
+
+bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
+  const int descriptor = descriptorOf(socket);
+  const sockaddr_in remote = ipv4SocketAddress(address, port);
+  if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
+  if (errno != EINTR && errno != EINPROGRESS) return false;
+  // An interrupted connect goes on in the background: wait for it to finish and ask how it ended.
+  for (;;) {
+    pollfd entry{descriptor, POLLOUT, 0};
+    const int ready = ::poll(&entry, 1, -1);
+    if (ready > 0) break;
+    if (ready < 0 && errno != EINTR) return false;
+  }
+  int error = 0;
+  socklen_t length = sizeof error;
+  return ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+}
+
+bool prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {
+  const int descriptor = descriptorOf(socket);
+  const timeval bound = timevalOf(replyWait);
+  return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
+         ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
+}
+
+void discardPending(Socket socket) noexcept {
+  // Bounded, so that a board that floods the connection cannot hold the caller here.
+  constexpr int kMostReceives = 1024;
+  std::uint8_t scratch[1024];
+  for (int receive = 0; receive < kMostReceives; ++receive) {
+    const ssize_t count = ::recv(descriptorOf(socket), scratch, sizeof scratch, MSG_DONTWAIT);
+    if (count > 0) continue;
+    if (count < 0 && errno == EINTR) continue;
+    return;
+  }
+}
+
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes) noexcept {
+  for (;;) {
+    const ssize_t count = ::send(descriptorOf(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
+    if (errno == EINTR) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoStatus::timedOut, 0};
+    return {IoStatus::failed, 0};
+  }
+}
+
+IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
+  // A blocking receive, bounded by SO_RCVTIMEO from prepareForExchanges().
+  for (;;) {
+    const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
+    if (count < 0 && errno == EINTR) {
+      if (Clock::now() >= deadline) return {IoStatus::timedOut, 0};
+      continue;
+    }
+    return resultOfReceive(count);
+  }
+}
+
+IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
+  const int descriptor = descriptorOf(socket);
+  for (;;) {
+    const IoStatus ready = waitFor(descriptor, POLLIN, deadline);
+    if (ready != IoStatus::transferred) return {ready, 0};
+    const ssize_t count = ::recv(descriptor, buffer.data(), buffer.size(), MSG_DONTWAIT);
+    if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
+    return resultOfReceive(count);
+  }
+}
+
+bool closeSocket(Socket socket) noexcept {
+  // A close interrupted by a signal has still released the descriptor on Linux: do not retry.
+  return ::close(descriptorOf(socket)) == 0;
+}
+
+void sleepFor(std::chrono::milliseconds duration) noexcept { std::this_thread::sleep_for(duration); }
+
+}  // namespace bravik::platform

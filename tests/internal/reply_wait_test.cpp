@@ -1,0 +1,73 @@
+// The reply wait, shortened through the internal hook so that late and partial replies can be
+// tried quickly: one deadline covers the whole gathering of a reply.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "Bravik.h"
+#include "link/reply_wait.h"
+#include "support/board_test.h"
+
+namespace bravik::test {
+namespace {
+
+constexpr auto kShortWait = 200ms;
+
+class ReplyWait : public BoardTest {
+ protected:
+  void SetUp() override {
+    link::setReplyWaitForTesting(kShortWait);
+    BoardTest::SetUp();
+  }
+  void TearDown() override {
+    BoardTest::TearDown();
+    link::setReplyWaitForTesting(link::kReplyWait);
+  }
+
+  // Reads a register and reports the flag, the word and how long the call took.
+  struct Timed {
+    std::uint8_t flag;
+    std::uint16_t word;
+    std::chrono::steady_clock::duration took;
+  };
+  Timed timedRead(std::uint16_t reg) {
+    std::uint16_t word = 0;
+    const auto start = std::chrono::steady_clock::now();
+    const std::uint8_t flag = AccessBoardRegister(kSlot, 0, 0, reg, &word);
+    return {flag, word, std::chrono::steady_clock::now() - start};
+  }
+};
+
+TEST_F(ReplyWait, LateReplyFailsAndIsNotTakenForTheNextOne) {
+  board.script({Answer::late(registerReply(0x0BAD), kShortWait + 100ms), Answer::reply(registerReply(0x0600))});
+  const Timed late = timedRead(1);
+  EXPECT_EQ(late.flag, 0);
+  EXPECT_GE(late.took, kShortWait);
+  ASSERT_TRUE(board.waitUntilIdle());
+  const Timed next = timedRead(2);
+  EXPECT_EQ(next.flag, 1);
+  EXPECT_EQ(next.word, 0x0600);
+}
+
+TEST_F(ReplyWait, ShortReplyFails) {
+  board.script(Answer::reply({0x00, 0x12}));
+  EXPECT_EQ(timedRead(1).flag, 0);
+}
+
+TEST_F(ReplyWait, OneDeadlineCoversAllPieces) {
+  // Each gap is shorter than the wait, all of them together are not.
+  board.script(Answer::inPieces({{0x00}, {0x01}, {0x02}}, 150ms));
+  const Timed split = timedRead(1);
+  EXPECT_EQ(split.flag, 0);
+  EXPECT_LT(split.took, kShortWait + 120ms);
+}
+
+TEST_F(ReplyWait, PiecesWithinTheWaitSucceed) {
+  board.script(Answer::inPieces({{0x00}, {0x01}, {0x02}}, 40ms));
+  const Timed split = timedRead(1);
+  EXPECT_EQ(split.flag, 1);
+  EXPECT_EQ(split.word, 0x0201);
+}
+
+}  // namespace
+}  // namespace bravik::test
