@@ -1,0 +1,58 @@
+// Board settings and the interface revision.
+#include "Bravik.h"
+#include "link/library_lock.h"
+#include "link/result_flag.h"
+#include "registers/module_supply.h"
+#include "registers/register_access.h"
+#include "registers/register_map.h"
+
+namespace {
+
+using namespace bravik;
+
+std::uint8_t writeSetting(std::uint16_t connIndex, std::uint8_t bank, std::uint16_t reg, std::uint16_t word) noexcept {
+  const link::LibraryLock lock;
+  return link::resultFlag(registers::writeRegister(connIndex, bank, reg, word));
+}
+
+}  // namespace
+
+extern "C" {
+
+BRAVIK_API uint32_t GetAPIRev(void) { return registers::kInterfaceRevision; }
+
+BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port) {
+  return writeSetting(connIndex, bank, registers::reg::kPortSetting, port);
+}
+
+BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t* port) {
+  if (port == nullptr) return link::kFailure;
+  const link::LibraryLock lock;
+  const registers::RegisterRead read = registers::readRegister(connIndex, bank, registers::reg::kPortSetting);
+  *port = read.word;
+  return link::resultFlag(read.succeeded);
+}
+
+BRAVIK_API uint8_t SetPower(uint16_t connIndex, uint8_t bank, uint16_t power) {
+  return writeSetting(connIndex, bank, registers::reg::kModuleSupply, power);
+}
+
+BRAVIK_API uint8_t Set_Module_VCC(uint16_t connIndex, uint8_t bank, float moduleVcc) {
+  return writeSetting(connIndex, bank, registers::reg::kModuleSupply, registers::moduleSupplyWord(moduleVcc));
+}
+
+BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank, uint16_t noiseAmplitude) {
+  return writeSetting(connIndex, bank, registers::reg::kVccNoiseAmplitude, noiseAmplitude);
+}
+
+BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank, uint32_t noiseFrequency) {
+  const link::LibraryLock lock;
+  const auto high = static_cast<std::uint16_t>(noiseFrequency >> registers::kFrequencyHighShift);
+  const auto low = static_cast<std::uint16_t>(noiseFrequency & registers::kFrequencyLowMask);
+  // Both writes go out whatever the first gave; success needs both.
+  const bool highWritten = registers::writeRegister(connIndex, bank, registers::reg::kVccNoiseFrequencyHigh, high);
+  const bool lowWritten = registers::writeRegister(connIndex, bank, registers::reg::kVccNoiseFrequencyLow, low);
+  return link::resultFlag(highWritten && lowWritten);
+}
+
+}  // extern "C"
