@@ -9,15 +9,30 @@
 
 namespace bravik::link {
 
+namespace {
+
+// Sends the whole frame. A send that the system cut short (a signal, a full buffer) is followed
+// by the rest: a partial frame left on the wire would shift every later request on the
+// connection against the board's 256-byte framing.
+bool sendWhole(platform::Socket socket, std::span<const std::uint8_t> frame) noexcept {
+  std::size_t sent = 0;
+  do {
+    const platform::IoResult piece = platform::sendOnce(socket, frame.subspan(sent));
+    if (piece.status != platform::IoStatus::transferred || piece.bytes == 0) return false;
+    sent += piece.bytes;
+  } while (sent < frame.size());
+  return true;
+}
+
+}  // namespace
+
 bool ExchangeFrame(std::uint16_t connIndex, std::span<const std::uint8_t> frame,
                    std::span<std::uint8_t> reply, std::size_t replyBytesNeeded) noexcept {
   const platform::Socket socket = socketInSlot(connIndex);
   if (socket == platform::kNoSocket) return false;
 
   platform::discardPending(socket);
-
-  const platform::IoResult sent = platform::sendOnce(socket, frame);
-  if (sent.status != platform::IoStatus::transferred || sent.bytes != frame.size()) return false;
+  if (!sendWhole(socket, frame)) return false;
 
   const std::size_t needed = std::min(replyBytesNeeded, reply.size());
   const platform::Deadline deadline = platform::Clock::now() + replyWait();

@@ -7,7 +7,7 @@
 
 namespace bravik::link {
 
-// Sends `frame` whole on the socket of slot `connIndex`, then gathers the reply into `reply`
+// Sends all of `frame` on the socket of slot `connIndex`, then gathers the reply into `reply`
 // until at least `replyBytesNeeded` bytes have arrived, never past the end of `reply`.
 // Bytes already waiting on the socket before the send (a late reply to an exchange that gave
 // up, the surplus of a longer reply) are discarded first. Returns true when the whole frame

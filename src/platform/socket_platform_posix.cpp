@@ -15,7 +15,7 @@
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/time.h>
-#include <thread>
+#include <ctime>
 #include <unistd.h>
 
 namespace bravik::platform {
@@ -160,6 +160,14 @@ bool closeSocket(Socket socket) noexcept {
   return ::close(descriptorOf(socket)) == 0;
 }
 
-void sleepFor(std::chrono::milliseconds duration) noexcept { std::this_thread::sleep_for(duration); }
+void sleepFor(std::chrono::milliseconds duration) noexcept {
+  if (duration <= std::chrono::milliseconds::zero()) return;
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
+  const auto nanos = std::chrono::duration_cast<std::chrono::nanoseconds>(duration - seconds);
+  timespec left{static_cast<time_t>(seconds.count()), static_cast<long>(nanos.count())};
+  // A signal cuts the pause short; sleep on for what is left.
+  while (::nanosleep(&left, &left) != 0 && errno == EINTR) {
+  }
+}
 
 }  // namespace bravik::platform
