@@ -1,0 +1,155 @@
+#include "torture/fault_injection.h"
+
+#include <cerrno>
+#include <ctime>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+extern "C" {
+int __real_socket(int, int, int);
+int __real_bind(int, const sockaddr*, socklen_t);
+int __real_connect(int, const sockaddr*, socklen_t);
+int __real_setsockopt(int, int, int, const void*, socklen_t);
+ssize_t __real_send(int, const void*, size_t, int);
+ssize_t __real_recv(int, void*, size_t, int);
+int __real_poll(pollfd*, nfds_t, int);
+int __real_close(int);
+int __real_nanosleep(const timespec*, timespec*);
+}
+
+namespace bravik::test {
+namespace {
+
+thread_local bool armed = false;
+thread_local FaultKind faultKind = FaultKind::none;
+thread_local std::size_t faultAt = 0;
+thread_local std::size_t calls = 0;
+thread_local const char* faulted = nullptr;
+
+// Counts the call and tells which fault, if any, it gets.
+FaultKind nextCall(const char* name) {
+  if (!armed) return FaultKind::none;
+  if (++calls != faultAt) return FaultKind::none;
+  faulted = name;
+  return faultKind;
+}
+
+}  // namespace
+
+void armFaults(FaultKind kind, std::size_t at) {
+  armed = true;
+  faultKind = kind;
+  faultAt = at;
+  calls = 0;
+  faulted = nullptr;
+}
+
+void disarmFaults() { armed = false; }
+std::size_t countedCalls() { return calls; }
+std::string faultedCall() { return faulted == nullptr ? std::string() : std::string(faulted); }
+
+}  // namespace bravik::test
+
+using bravik::test::FaultKind;
+using bravik::test::nextCall;
+
+namespace {
+
+int failWith(int error) {
+  errno = error;
+  return -1;
+}
+
+}  // namespace
+
+extern "C" {
+
+int __wrap_socket(int domain, int type, int protocol) {
+  if (nextCall("socket") == FaultKind::fail) return failWith(EMFILE);
+  return __real_socket(domain, type, protocol);
+}
+
+int __wrap_bind(int fd, const sockaddr* address, socklen_t length) {
+  if (nextCall("bind") == FaultKind::fail) return failWith(EADDRINUSE);
+  return __real_bind(fd, address, length);
+}
+
+int __wrap_connect(int fd, const sockaddr* address, socklen_t length) {
+  switch (nextCall("connect")) {
+    case FaultKind::none:
+    case FaultKind::shortened:
+      return __real_connect(fd, address, length);
+    case FaultKind::fail:
+      return failWith(ECONNREFUSED);
+    case FaultKind::interrupt:
+      // The system goes on connecting after an interrupted connect.
+      __real_connect(fd, address, length);
+      return failWith(EINTR);
+  }
+  return -1;
+}
+
+int __wrap_setsockopt(int fd, int level, int name, const void* value, socklen_t length) {
+  if (nextCall("setsockopt") == FaultKind::fail) return failWith(ENOPROTOOPT);
+  return __real_setsockopt(fd, level, name, value, length);
+}
+
+ssize_t __wrap_send(int fd, const void* bytes, size_t length, int flags) {
+  switch (nextCall("send")) {
+    case FaultKind::none:
+      return __real_send(fd, bytes, length, flags);
+    case FaultKind::fail:
+      return failWith(ECONNRESET);
+    case FaultKind::shortened:
+      return __real_send(fd, bytes, length > 1 ? length / 2 : length, flags);
+    case FaultKind::interrupt:
+      return failWith(EINTR);
+  }
+  return -1;
+}
+
+ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
+  switch (nextCall("recv")) {
+    case FaultKind::none:
+      return __real_recv(fd, buffer, length, flags);
+    case FaultKind::fail:
+      return failWith(ECONNRESET);
+    case FaultKind::shortened:
+      return __real_recv(fd, buffer, length > 1 ? 1 : length, flags);
+    case FaultKind::interrupt:
+      return failWith(EINTR);
+  }
+  return -1;
+}
+
+int __wrap_poll(pollfd* entries, nfds_t count, int timeout) {
+  switch (nextCall("poll")) {
+    case FaultKind::none:
+    case FaultKind::shortened:
+      return __real_poll(entries, count, timeout);
+    case FaultKind::fail:
+      return failWith(ENOMEM);
+    case FaultKind::interrupt:
+      return failWith(EINTR);
+  }
+  return -1;
+}
+
+int __wrap_close(int fd) {
+  const FaultKind kind = nextCall("close");
+  const int result = __real_close(fd);
+  if (kind == FaultKind::fail) return failWith(EIO);
+  if (kind == FaultKind::interrupt) return failWith(EINTR);
+  return result;
+}
+
+int __wrap_nanosleep(const timespec* duration, timespec* left) {
+  if (nextCall("nanosleep") != FaultKind::none) {
+    if (left != nullptr) *left = *duration;
+    return failWith(EINTR);
+  }
+  return __real_nanosleep(duration, left);
+}
+
+}  // extern "C"
