@@ -43,7 +43,7 @@
 #ifndef BRAVIK_H
 #define BRAVIK_H
 
-#include <stdint.h>
+#include <stdint.h> /* NOLINT(modernize-deprecated-headers): a C header */
 
 #if defined(BRAVIK_STATIC)
 #  define BRAVIK_API
