@@ -57,8 +57,9 @@ void startSockets() noexcept;
 // Throws away every byte already waiting on the socket, without waiting for more.
 void discardPending(Socket socket) noexcept;
 
-// One send of `bytes`; never raises SIGPIPE. A short count is reported as transferred.
-[[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes) noexcept;
+// One send of `bytes`, waiting at most until `deadline` for room to send; never raises SIGPIPE.
+// A short count is reported as transferred.
+[[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept;
 
 // The first receive of a reply, right after its request went out: waits for bytes, at most
 // until `deadline`. Interrupted waits are resumed.

@@ -122,12 +122,13 @@ void discardPending(Socket socket) noexcept {
   }
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes) noexcept {
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept {
+  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges().
   for (;;) {
     const ssize_t count = ::send(descriptorOf(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
     if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
-    if (errno == EINTR) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK) return {IoStatus::timedOut, 0};
+    if (errno == EINTR && Clock::now() < deadline) continue;
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IoStatus::timedOut, 0};
     return {IoStatus::failed, 0};
   }
 }

@@ -1,9 +1,11 @@
 // Winsock 2 on Windows.
 //
-// Microsoft documents a socket whose blocking receive timed out through SO_RCVTIMEO as being in
-// an indeterminate state, so sockets here carry no time-out: every receive first waits for the
-// socket to become readable with select(), which leaves the socket as it was when the wait runs
-// out. select() is safe here: each call watches one socket, far below the set's capacity.
+// Microsoft documents a socket whose blocking send or receive timed out through SO_SNDTIMEO or
+// SO_RCVTIMEO as being in an indeterminate state, so sockets here carry no time-out. Instead a
+// connected socket is switched to non-blocking mode once: the drain is one receive that finds
+// nothing, a send that finds no room waits for it with select(), and every reply waits to become
+// readable with select(), which leaves the socket as it was when the wait runs out. select() is
+// safe here: each call watches one socket, far below the set's capacity.
 #include "platform/socket_platform.h"
 
 #include <climits>
@@ -34,28 +36,36 @@ timeval timeLeftUntil(Deadline deadline) noexcept {
                  static_cast<long>(micros % kMicrosPerSecond)};
 }
 
-// Waits until the socket is readable or the deadline passes.
-IoStatus waitReadable(SOCKET handle, Deadline deadline) noexcept {
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(handle, &readable);
+enum class Readiness : std::uint8_t { readable, writable };
+
+// Waits until the socket is readable (or writable) or the deadline passes.
+IoStatus waitUntil(SOCKET handle, Readiness readiness, Deadline deadline) noexcept {
+  fd_set sockets;
+  FD_ZERO(&sockets);
+  FD_SET(handle, &sockets);
   timeval wait = timeLeftUntil(deadline);
-  const int ready = ::select(0, &readable, nullptr, nullptr, &wait);
+  fd_set* readable = readiness == Readiness::readable ? &sockets : nullptr;
+  fd_set* writable = readiness == Readiness::writable ? &sockets : nullptr;
+  const int ready = ::select(0, readable, writable, nullptr, &wait);
   if (ready > 0) return IoStatus::transferred;
   if (ready == 0) return IoStatus::timedOut;
   return IoStatus::failed;
 }
 
+bool wouldBlock() noexcept { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
+
 int clampedLength(std::size_t size) noexcept { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
 
 IoResult receiveWhenReadable(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
   const SOCKET handle = handleOf(socket);
-  const IoStatus ready = waitReadable(handle, deadline);
-  if (ready != IoStatus::transferred) return {ready, 0};
-  const int count = ::recv(handle, reinterpret_cast<char*>(buffer.data()), clampedLength(buffer.size()), 0);
-  if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
-  if (count == 0) return {IoStatus::closed, 0};
-  return {IoStatus::failed, 0};
+  for (;;) {
+    const IoStatus ready = waitUntil(handle, Readiness::readable, deadline);
+    if (ready != IoStatus::transferred) return {ready, 0};
+    const int count = ::recv(handle, reinterpret_cast<char*>(buffer.data()), clampedLength(buffer.size()), 0);
+    if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
+    if (count == 0) return {IoStatus::closed, 0};
+    if (!wouldBlock()) return {IoStatus::failed, 0};
+  }
 }
 
 }  // namespace
@@ -88,7 +98,10 @@ bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcep
   return ::connect(handleOf(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
 }
 
-bool prepareForExchanges(Socket, std::chrono::milliseconds) noexcept { return true; }
+bool prepareForExchanges(Socket socket, std::chrono::milliseconds) noexcept {
+  u_long nonBlocking = 1;
+  return ::ioctlsocket(handleOf(socket), FIONBIO, &nonBlocking) == 0;
+}
 
 void discardPending(Socket socket) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
@@ -96,16 +109,19 @@ void discardPending(Socket socket) noexcept {
   const SOCKET handle = handleOf(socket);
   char scratch[1024];
   for (int receive = 0; receive < kMostReceives; ++receive) {
-    if (waitReadable(handle, Clock::now()) != IoStatus::transferred) return;
     if (::recv(handle, scratch, sizeof scratch, 0) <= 0) return;
   }
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes) noexcept {
-  const int count = ::send(handleOf(socket), reinterpret_cast<const char*>(bytes.data()),
-                           clampedLength(bytes.size()), 0);
-  if (count == SOCKET_ERROR) return {IoStatus::failed, 0};
-  return {IoStatus::transferred, static_cast<std::size_t>(count)};
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept {
+  const SOCKET handle = handleOf(socket);
+  for (;;) {
+    const int count = ::send(handle, reinterpret_cast<const char*>(bytes.data()), clampedLength(bytes.size()), 0);
+    if (count != SOCKET_ERROR) return {IoStatus::transferred, static_cast<std::size_t>(count)};
+    if (!wouldBlock()) return {IoStatus::failed, 0};
+    const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
+    if (room != IoStatus::transferred) return {room, 0};
+  }
 }
 
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
