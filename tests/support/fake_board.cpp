@@ -23,6 +23,9 @@ struct FakeBoard::Server {
       const auto [readError, count] = co_await asio::async_read(socket, asio::buffer(request),
                                                                 asio::experimental::as_tuple(asio::use_awaitable));
       if (readError || count != request.size()) {
+        // Closed before it is counted, so that a count of closed connections is one of freed descriptors.
+        asio::error_code ignored;
+        socket.close(ignored);
         board.connectionEnded();
         co_return;
       }

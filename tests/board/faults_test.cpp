@@ -1,0 +1,93 @@
+// Each fault option as a plain TCP client sees it.
+#include <gtest/gtest.h>
+
+#include <chrono>
+
+#include "raw_client.h"
+#include "running_simulator.h"
+#include "test_frames.h"
+
+namespace bravik::board::test {
+namespace {
+
+constexpr std::size_t kRegisterReply = 3;
+constexpr auto kQuietWindow = 100ms;
+
+SimulatorOptions withFaults(FaultOptions faults) {
+  SimulatorOptions options;
+  options.faults = faults;
+  return options;
+}
+
+TEST(Faults, ReplyDelayHoldsEveryReply) {
+  constexpr auto kDelay = 150ms;
+  RunningSimulator simulator(withFaults({.replyDelay = kDelay}));
+  RawClient client(simulator.port());
+  for (int request = 0; request < 2; ++request) {
+    const auto sent = std::chrono::steady_clock::now();
+    client.send(registerRead(0, 3));
+    EXPECT_EQ(client.receive(kRegisterReply).size(), kRegisterReply);
+    EXPECT_GE(std::chrono::steady_clock::now() - sent, kDelay);
+  }
+}
+
+TEST(Faults, ReplyPiecesSplitEachReply) {
+  // A gap long enough that the pieces reach the client as separate reads.
+  RunningSimulator simulator(withFaults({.replyPieces = 3, .pieceGap = 100ms}));
+  RawClient client(simulator.port());
+  struct Case {
+    Frame frame;
+    std::size_t replySize;
+    std::vector<std::size_t> pieceSizes;
+    Bytes expected;
+  };
+  const Case cases[] = {
+      {registerWrite(0, 900, 0xABCD), 3, {1, 1, 1}, {0xF0, 0xCD, 0xAB}},
+      {i2cRead({0xA0, 0}, 10), 10, {4, 3, 3}, bytesOf("BRAVIK SIM")},
+      {i2cRead({0xA0, 0}, 2), 2, {1, 1}, bytesOf("BR")},  // shorter than the piece count: a byte a piece
+  };
+  for (const Case& c : cases) {
+    client.send(c.frame);
+    const std::vector<Bytes> chunks = client.receiveChunks(c.replySize);
+    std::vector<std::size_t> sizes;
+    Bytes joined;
+    for (const Bytes& chunk : chunks) {
+      sizes.push_back(chunk.size());
+      joined.insert(joined.end(), chunk.begin(), chunk.end());
+    }
+    EXPECT_EQ(sizes, c.pieceSizes);
+    ASSERT_EQ(joined.size(), c.replySize);
+    EXPECT_EQ(joined, c.expected);
+  }
+}
+
+TEST(Faults, SilentEveryLeavesEveryNthRequestUnanswered) {
+  RunningSimulator simulator(withFaults({.silentEvery = 3}));
+  RawClient client(simulator.port());
+  for (std::uint16_t request = 1; request <= 7; ++request) {
+    SCOPED_TRACE(::testing::Message() << "request " << request);
+    client.send(registerWrite(1, static_cast<std::uint16_t>(100 + request), request));
+    if (request % 3 == 0) {
+      EXPECT_TRUE(client.receiveWithin(kQuietWindow).empty());
+    } else {
+      EXPECT_EQ(replyWord(client.receive(kRegisterReply)), request) << "the reply belongs to its own request";
+    }
+  }
+  // The unanswered request was still carried out (request 8 of the connection is answered).
+  EXPECT_EQ(replyWord(client.exchange(registerRead(1, 103), kRegisterReply)), 3);
+}
+
+TEST(Faults, DropAfterClosesEachConnectionAfterItsNthReply) {
+  RunningSimulator simulator(withFaults({.dropAfter = 2}));
+  for (int connection = 0; connection < 2; ++connection) {
+    SCOPED_TRACE(::testing::Message() << "connection " << connection);
+    RawClient client(simulator.port());
+    EXPECT_EQ(client.exchange(registerRead(0, 4), kRegisterReply).size(), kRegisterReply);
+    EXPECT_EQ(client.exchange(registerRead(0, 4), kRegisterReply).size(), kRegisterReply);
+    EXPECT_TRUE(client.closedByPeer());
+  }
+  EXPECT_TRUE(waitUntil([&] { return simulator.openConnections() == 0; }));
+}
+
+}  // namespace
+}  // namespace bravik::board::test

@@ -1,0 +1,81 @@
+// The readings that change with time, on the model itself with a clock the test sets.
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdint>
+
+#include "board_model.h"
+#include "register_map.h"
+
+namespace bravik::board {
+namespace {
+
+using namespace std::chrono_literals;
+
+class ModelOverTime : public ::testing::Test {
+ protected:
+  std::uint16_t read(std::uint16_t reg, std::chrono::nanoseconds at) {
+    const wire::ReplyBytes reply = model.handle(RegisterRequest{.bank = kBank, .reg = reg}, start + at);
+    return static_cast<std::uint16_t>(reply.at(1) | reply.at(2) << 8);
+  }
+  void write(std::uint16_t reg, std::uint16_t word, std::chrono::nanoseconds at) {
+    (void)model.handle(RegisterRequest{.write = true, .bank = kBank, .reg = reg, .word = word}, start + at);
+  }
+
+  static constexpr std::uint8_t kBank = 4;
+  const TimePoint start = Clock::now();
+  BoardModel model{start};
+};
+
+// VCC as volts * 256 for a voltage in millivolts.
+constexpr double countsOf(double millivolts) { return millivolts * 256.0 / 1000.0; }
+
+TEST_F(ModelOverTime, VccNoiseIsASineOfTheAmplitudeAndFrequency) {
+  struct Case {
+    std::uint32_t hertz;
+    std::chrono::nanoseconds at;
+    double expectedMillivolts;
+  };
+  const Case cases[] = {
+      {10, 0ms, 3300},        {10, 25ms, 3300 + 200}, {10, 50ms, 3300},       {10, 75ms, 3300 - 200},
+      {10, 1025ms, 3500},     {10, 3600s + 75ms, 3100},  // whole periods later, the same phase
+      {65546, 3814ns, 3500},  // the high word counts: a quarter period of 65546 Hz
+      {100'000, 7500ns, 3100},
+  };
+  write(reg::kModuleSupply, 3300, 0ms);
+  write(reg::kNoiseAmplitude, 200, 0ms);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::Message() << c.hertz << " Hz at " << c.at.count() << " ns");
+    write(reg::kNoiseFrequencyHigh, static_cast<std::uint16_t>(c.hertz >> 16), 0ms);
+    write(reg::kNoiseFrequencyLow, static_cast<std::uint16_t>(c.hertz & 0xFFFF), 0ms);
+    EXPECT_NEAR(read(reg::kVoltageVcc, c.at), countsOf(c.expectedMillivolts), 1.0);
+  }
+}
+
+TEST_F(ModelOverTime, TemperatureDriftsSlowlyTowardALevelSetByTheLoad) {
+  const std::uint16_t atStart = read(reg::kTemperature, 0s);
+  EXPECT_NEAR(atStart, 250, 3) << "25.0 degrees, in tenths";
+  EXPECT_NEAR(read(reg::kTemperature, 600s), 250, 3) << "without load it stays near room temperature";
+
+  write(reg::kModuleSupply, 5000, 600s);
+  const std::uint16_t soon = read(reg::kTemperature, 601s);
+  const std::uint16_t later = read(reg::kTemperature, 630s);
+  const std::uint16_t settled = read(reg::kTemperature, 900s);
+  EXPECT_LT(soon, 270) << "it rises slowly";
+  EXPECT_GT(later, soon + 100);
+  EXPECT_GT(settled, later + 50);
+  EXPECT_NEAR(read(reg::kTemperature, 1200s), settled, 5) << "and settles";
+
+  write(reg::kModuleSupply, 0, 1200s);
+  EXPECT_NEAR(read(reg::kTemperature, 1800s), 250, 5) << "without load it cools back down";
+}
+
+TEST_F(ModelOverTime, MoreLoadSettlesHotter) {
+  write(reg::kModuleSupply, 3300, 0s);
+  const std::uint16_t at3v3 = read(reg::kTemperature, 600s);
+  write(reg::kModuleSupply, 5000, 600s);
+  EXPECT_GT(read(reg::kTemperature, 1200s), at3v3 + 50);
+}
+
+}  // namespace
+}  // namespace bravik::board

@@ -1,0 +1,123 @@
+#!/usr/bin/env python3
+"""bravik-board end to end: it prints where it listens, answers requests, logs the frames,
+applies fault flags, refuses a taken port and bad flags, and stops cleanly on SIGTERM."""
+import os
+import queue
+import socket
+import struct
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+import unittest
+
+PROGRAM = sys.argv.pop(1) if len(sys.argv) > 1 else "bravik-board"
+BOUND = 10  # seconds, for every wait
+
+
+def register_frame(write, bank, reg, word=0):
+    frame = bytearray(256)
+    frame[0] = 0xF0
+    frame[4:6] = struct.pack("<H", (0x8000 if write else 0) | bank << 11 | reg)
+    frame[6:8] = struct.pack("<H", word)
+    return bytes(frame)
+
+
+def receive(connection, count):
+    data = b""
+    while len(data) < count:
+        chunk = connection.recv(count - len(data))
+        if not chunk:
+            break
+        data += chunk
+    return data
+
+
+class Board:
+    """The program as a child process, its port read from its first line."""
+
+    def __init__(self, *flags):
+        self.process = subprocess.Popen([PROGRAM, *flags], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
+        lines = queue.Queue()
+        threading.Thread(target=lambda: lines.put(self.process.stdout.readline()), daemon=True).start()
+        try:
+            self.first_line = lines.get(timeout=BOUND)
+        except queue.Empty:
+            self.first_line = ""
+
+    def port(self):
+        prefix = "listening on 127.0.0.1:"
+        assert self.first_line.startswith(prefix), f"first line: {self.first_line!r}"
+        return int(self.first_line[len(prefix):])
+
+    def connect(self):
+        connection = socket.create_connection(("127.0.0.1", self.port()), timeout=BOUND)
+        connection.settimeout(BOUND)
+        return connection
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.terminate()
+        return self.finish()
+
+    def finish(self):
+        try:
+            _, errors = self.process.communicate(timeout=BOUND)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            _, errors = self.process.communicate()
+        return self.process.returncode, errors
+
+
+class Program(unittest.TestCase):
+    def test_serves_logs_and_stops_on_sigterm(self):
+        with tempfile.TemporaryDirectory() as folder:
+            log = os.path.join(folder, "frames.log")
+            board = Board("--port", "0", "--log", log)
+            try:
+                with board.connect() as connection:
+                    connection.sendall(register_frame(True, 1, 7, 200))
+                    self.assertEqual(receive(connection, 3)[1:], struct.pack("<H", 200))
+                    connection.sendall(register_frame(False, 1, 7))
+                    self.assertEqual(receive(connection, 3)[1:], struct.pack("<H", 200))
+            finally:
+                code, _ = board.stop()
+            self.assertEqual(code, 0)
+            with open(log) as frames:
+                text = frames.read()
+            self.assertIn("register write bank 1 reg 7 word 0x00C8", text)
+            self.assertIn("register read bank 1 reg 7", text)
+            self.assertEqual(text.count(" -> "), 2, text)
+
+    def test_fault_flags_reach_the_board(self):
+        board = Board("--reply-delay", "100", "--drop-after", "1", "--log", "-")
+        try:
+            with board.connect() as connection:
+                sent = time.monotonic()
+                connection.sendall(register_frame(False, 0, 4))
+                self.assertEqual(len(receive(connection, 3)), 3)
+                self.assertGreaterEqual(time.monotonic() - sent, 0.1)
+                self.assertEqual(connection.recv(1), b"", "closed after one reply")
+        finally:
+            code, errors = board.stop()
+        self.assertEqual(code, 0)
+        self.assertIn("drop-after", errors)
+
+    def test_taken_port_and_bad_flags_fail(self):
+        first = Board()
+        try:
+            second = Board("--port", str(first.port()))
+            code, errors = second.finish()
+            self.assertEqual(code, 1)
+            self.assertIn("cannot listen", errors)
+        finally:
+            first.stop()
+        for flags in (["--reply-pieces", "0"], ["--port", "70000"], ["--no-such-flag"], ["--listen", "not-an-address"]):
+            with self.subTest(flags=flags):
+                code, _ = Board(*flags).finish()
+                self.assertNotEqual(code, 0)
+
+
+if __name__ == "__main__":
+    unittest.main()

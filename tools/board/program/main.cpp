@@ -1,0 +1,67 @@
+// bravik-board: the simulated board as a program of its own, serving until SIGINT or SIGTERM.
+#include <csignal>
+#include <exception>
+#include <iostream>
+#include <memory>
+#include <optional>
+
+#include <CLI/CLI.hpp>
+#include <asio.hpp>
+
+#include "bravik_board/simulator.h"
+#include "frame_log_sink.h"
+#include "program_options.h"
+
+namespace {
+
+using namespace bravik::board;
+
+constexpr int kFailure = 1;
+
+int runBoard(const program::ProgramFlags& flags) {
+  SimulatorOptions options = program::simulatorOptions(flags);
+  std::optional<program::FrameLogSink> log;
+  if (!flags.log.empty()) {
+    log.emplace(flags.log);
+    options.frameLog = [&log](std::string_view line) { log->write(line); };
+  }
+  Simulator simulator(std::move(options));
+  try {
+    simulator.start();
+  } catch (const std::system_error& error) {
+    std::cerr << "bravik-board: cannot listen on " << flags.listenAddress << ':' << flags.port << ": "
+              << error.what() << '\n';
+    return kFailure;
+  }
+  // Scripts wait for this line to learn the port.
+  std::cout << "listening on " << flags.listenAddress << ':' << simulator.port() << std::endl;
+
+  asio::io_context signalContext;
+  asio::signal_set signals(signalContext, SIGINT, SIGTERM);
+  signals.async_wait([&simulator](const asio::error_code&, int) { simulator.stop(); });
+  simulator.runInBackground();
+  signalContext.run();
+  return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{
+      "A simulated test board: 16 banks of registers, EEPROMs, supply readings and I2C memories,\n"
+      "served over TCP until SIGINT or SIGTERM. Prints 'listening on ADDRESS:PORT' once ready.",
+      "bravik-board"};
+  program::ProgramFlags flags;
+  program::addProgramOptions(app, flags);
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    return app.exit(error);
+  }
+  try {
+    return runBoard(flags);
+  } catch (const std::exception& error) {
+    std::cerr << "bravik-board: " << error.what() << '\n';
+    return kFailure;
+  }
+}

@@ -1,0 +1,43 @@
+#include "program_options.h"
+
+#include <chrono>
+
+namespace bravik::board::program {
+
+void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
+  app.add_option("--listen", flags.listenAddress, "IPv4 or IPv6 address to listen on")->capture_default_str();
+  app.add_option("--port", flags.port, "TCP port; 0 picks a free one")->capture_default_str();
+  app.add_option("--log", flags.log, "Frame log, one line per request and reply: a FILE, or - for standard error")
+      ->type_name("FILE|-");
+  const std::string faults = "Faults";
+  app.add_option("--reply-delay", flags.replyDelayMs, "Wait this many milliseconds before each reply")
+      ->type_name("MS")
+      ->group(faults);
+  app.add_option("--reply-pieces", flags.replyPieces, "Write each reply in this many pieces")
+      ->type_name("N")
+      ->check(CLI::PositiveNumber)
+      ->group(faults);
+  app.add_option("--piece-gap", flags.pieceGapMs, "Milliseconds between the pieces of a reply")
+      ->type_name("MS")
+      ->group(faults);
+  app.add_option("--silent-every", flags.silentEvery, "Leave every N-th request of a connection unanswered")
+      ->type_name("N")
+      ->group(faults);
+  app.add_option("--drop-after", flags.dropAfter, "Close each connection after its N-th reply")
+      ->type_name("N")
+      ->group(faults);
+}
+
+SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
+  SimulatorOptions options;
+  options.listenAddress = flags.listenAddress;
+  options.port = flags.port;
+  options.faults.replyDelay = std::chrono::milliseconds(flags.replyDelayMs);
+  options.faults.replyPieces = flags.replyPieces;
+  options.faults.pieceGap = std::chrono::milliseconds(flags.pieceGapMs);
+  options.faults.silentEvery = flags.silentEvery;
+  options.faults.dropAfter = flags.dropAfter;
+  return options;
+}
+
+}  // namespace bravik::board::program

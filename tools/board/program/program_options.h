@@ -1,0 +1,33 @@
+// The flags of the bravik-board program and the simulator options they make.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include <CLI/CLI.hpp>
+
+#include "bravik_board/simulator.h"
+
+namespace bravik::board::program {
+
+struct ProgramFlags {
+  std::string listenAddress = "127.0.0.1";
+  std::uint16_t port = 0;
+  std::string log;  // empty: no frame log; "-": standard error; otherwise a file
+  std::uint32_t replyDelayMs = 0;
+  std::size_t replyPieces = 1;
+  std::uint32_t pieceGapMs = 0;
+  std::size_t silentEvery = 0;
+  std::size_t dropAfter = 0;
+};
+
+inline constexpr const char* kStandardErrorLog = "-";
+
+// Adds the flags to `app`, each bound to its field of `flags`.
+void addProgramOptions(CLI::App& app, ProgramFlags& flags);
+
+// Without the frame log, which the program sets up itself.
+[[nodiscard]] SimulatorOptions simulatorOptions(const ProgramFlags& flags);
+
+}  // namespace bravik::board::program

@@ -1,0 +1,61 @@
+// The registers of one bank that have a meaning; every other register is a plain stored word.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+
+namespace bravik::board {
+
+inline constexpr std::size_t kBankCount = 16;
+inline constexpr std::size_t kRegistersPerBank = 2048;
+
+namespace reg {
+inline constexpr std::uint16_t kPortSetting = 2;
+inline constexpr std::uint16_t kEepromAddress = 10;
+inline constexpr std::uint16_t kEepromData = 11;
+inline constexpr std::uint16_t kModuleSupply = 53;         // millivolts, 0 = off
+inline constexpr std::uint16_t kNoiseAmplitude = 57;       // millivolts, peak
+inline constexpr std::uint16_t kNoiseFrequencyHigh = 58;   // hertz, bits 16-31
+inline constexpr std::uint16_t kNoiseFrequencyLow = 59;    // hertz, bits 0-15
+
+// Readings: computed when read, writes leave them as they are.
+inline constexpr std::uint16_t kTemperature = 16;
+inline constexpr std::uint16_t kCurrentSense = 36;
+inline constexpr std::uint16_t kCurrentVccTx = 37;
+inline constexpr std::uint16_t kCurrentVccRx = 38;
+inline constexpr std::uint16_t kVoltageVcc = 39;
+inline constexpr std::uint16_t kVoltageVccTx = 40;
+inline constexpr std::uint16_t kVoltageVccRx = 41;
+inline constexpr std::uint16_t kVoltageVcc1 = 64;
+inline constexpr std::uint16_t kCurrentVcc1 = 65;
+
+// Network settings of bank 0, two words each, the earlier octet in the low byte.
+inline constexpr std::uint16_t kIpAddressOctets34 = 3;
+inline constexpr std::uint16_t kIpAddressOctets12 = 4;
+inline constexpr std::uint16_t kMaskOctets34 = 5;
+inline constexpr std::uint16_t kMaskOctets12 = 6;
+inline constexpr std::uint16_t kGatewayOctets34 = 7;
+inline constexpr std::uint16_t kGatewayOctets12 = 8;
+}  // namespace reg
+
+inline constexpr std::uint8_t kNetworkBank = 0;
+
+// The registers whose words the board computes when they are read.
+constexpr bool isReading(std::uint16_t number) {
+  switch (number) {
+    case reg::kTemperature:
+    case reg::kCurrentSense:
+    case reg::kCurrentVccTx:
+    case reg::kCurrentVccRx:
+    case reg::kVoltageVcc:
+    case reg::kVoltageVccTx:
+    case reg::kVoltageVccRx:
+    case reg::kVoltageVcc1:
+    case reg::kCurrentVcc1:
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace bravik::board

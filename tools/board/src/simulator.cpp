@@ -1,0 +1,117 @@
+#include "bravik_board/simulator.h"
+
+#include <atomic>
+#include <thread>
+
+#include <asio.hpp>
+#include <asio/experimental/as_tuple.hpp>
+
+#include "board_clock.h"
+#include "board_model.h"
+#include "connection.h"
+#include "platform/listen_policy.h"
+
+namespace bravik::board {
+namespace {
+
+using asio::ip::tcp;
+
+// After a failed accept (such as running out of file descriptors), before the next attempt.
+constexpr std::chrono::milliseconds kAcceptRetryPause{10};
+
+std::string endpointText(const tcp::endpoint& endpoint) {
+  return endpoint.address().to_string() + ':' + std::to_string(endpoint.port());
+}
+
+}  // namespace
+
+// Declared so that the model and the counters outlive the event loop, whose destruction ends
+// the connections that still refer to them.
+struct Simulator::Impl {
+  explicit Impl(SimulatorOptions simulatorOptions) : options(std::move(simulatorOptions)), model(Clock::now()) {}
+
+  void log(std::string_view line) const {
+    if (options.frameLog) options.frameLog(line);
+  }
+
+  asio::awaitable<void> serve(tcp::socket socket, std::size_t connectionId) {
+    struct Counted {
+      std::atomic<std::size_t>& open;
+      explicit Counted(std::atomic<std::size_t>& counter) : open(counter) { ++open; }
+      ~Counted() { --open; }
+      Counted(const Counted&) = delete;
+      Counted& operator=(const Counted&) = delete;
+    } counted(openConnections);
+    if (options.frameLog) {
+      asio::error_code error;
+      const tcp::endpoint peer = socket.remote_endpoint(error);
+      log("conn " + std::to_string(connectionId) + " opened from " + (error ? "?" : endpointText(peer)));
+    }
+    co_await serveConnection(std::move(socket), connectionId, model, options);
+  }
+
+  asio::awaitable<void> acceptConnections() {
+    std::size_t connectionId = 0;
+    for (;;) {
+      auto [error, socket] = co_await acceptor.async_accept(asio::experimental::as_tuple(asio::use_awaitable));
+      if (!acceptor.is_open()) co_return;
+      if (error) {
+        log("accept failed: " + error.message());
+        asio::steady_timer retry(context, kAcceptRetryPause);
+        co_await retry.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        continue;
+      }
+      asio::error_code ignored;
+      // Replies are small; each should leave at once (and each piece of a split reply alone).
+      socket.set_option(tcp::no_delay(true), ignored);
+      asio::co_spawn(context, serve(std::move(socket), ++connectionId), asio::detached);
+    }
+  }
+
+  SimulatorOptions options;
+  BoardModel model;
+  std::atomic<std::size_t> openConnections{0};
+  std::atomic<std::uint16_t> port{0};
+  asio::io_context context{1};  // one thread runs the loop
+  asio::executor_work_guard<asio::io_context::executor_type> keepRunning{context.get_executor()};
+  tcp::acceptor acceptor{context};
+  std::thread background;
+};
+
+Simulator::Simulator(SimulatorOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {}
+
+Simulator::~Simulator() {
+  stop();
+  if (impl_->background.joinable()) impl_->background.join();
+}
+
+void Simulator::start() {
+  const tcp::endpoint endpoint(asio::ip::make_address(impl_->options.listenAddress), impl_->options.port);
+  tcp::acceptor& acceptor = impl_->acceptor;
+  try {
+    acceptor.open(endpoint.protocol());
+    acceptor.set_option(tcp::acceptor::reuse_address(platform::reuseListeningAddress()));
+    acceptor.bind(endpoint);
+    acceptor.listen(tcp::acceptor::max_listen_connections);
+  } catch (...) {
+    asio::error_code ignored;
+    acceptor.close(ignored);
+    throw;
+  }
+  impl_->port = acceptor.local_endpoint().port();
+  asio::co_spawn(impl_->context, impl_->acceptConnections(), asio::detached);
+}
+
+void Simulator::run() { impl_->context.run(); }
+
+void Simulator::runInBackground() {
+  impl_->background = std::thread([this] { impl_->context.run(); });
+}
+
+void Simulator::stop() { impl_->context.stop(); }
+
+std::uint16_t Simulator::port() const { return impl_->port; }
+
+std::size_t Simulator::openConnections() const { return impl_->openConnections; }
+
+}  // namespace bravik::board
