@@ -14,12 +14,14 @@ std::uint8_t sevenBitAddress(std::uint8_t headerByte) { return static_cast<std::
 }  // namespace
 
 I2cBus::I2cBus() {
+  // cppcheck-suppress constVariable ; the identification is written into it
   Memory& module = devices_[sevenBitAddress(kModuleIdMemoryAddress)];
   writeIdentification(module.bytes, {.vendor = "BRAVIK SIM",
                                      .part = "BSIM-ID-256",
                                      .revision = "1.0",
                                      .serial = "SIM-ID-000123",
                                      .dateCode = "20240115"});
+  // cppcheck-suppress constVariable ; the identification is written into it
   Memory& board = devices_[sevenBitAddress(kBoardIdMemoryAddress)];
   writeIdentification(board.bytes, {.vendor = "BRAVIK SIM",
                                     .part = "BSIM-BOARD-16",
