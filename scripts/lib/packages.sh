@@ -2,10 +2,11 @@
 # Sourced by the scripts in scripts/.
 
 bravik_packages=(
-  cmake make g++ python3 binutils
-  googletest libasio-dev libcli11-dev libbenchmark-dev
+  cmake make g++ python3 python3-pytest binutils
+  googletest libasio-dev libcli11-dev libbenchmark-dev valgrind
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
+  dpkg-dev pkg-config unzip
 )
 
 bravik_install_packages() {

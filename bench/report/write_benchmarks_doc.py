@@ -1,0 +1,350 @@
+#!/usr/bin/env python3
+"""Writes the benchmark report (Markdown) from one run of bravik_bench (its JSON output) and the
+callgrind profiles of bravik_bench_instructions at N and 2N register reads."""
+
+import argparse
+import json
+import os
+import platform
+import re
+import subprocess
+from dataclasses import dataclass
+from pathlib import Path
+
+RATIO_TARGET = 1.05
+SCALING_TARGET = 1.10
+I2C_OVER_FLOOR_TARGET_MS = 2.0
+# The three setters parse dotted text into a vector and may allocate; every other call may not.
+ALLOCATING_SETTERS = {"ChangeIPConfiguration", "SetEthIPMask", "SetEthIPGateway"}
+EXPORTED_FUNCTION_COUNT = 29
+CLIENTS = ("library", "raw")
+TOP_FUNCTIONS = 10
+
+
+@dataclass
+class Row:
+    figure: str
+    what: str
+    measured: str
+    target: str
+    met: str
+
+
+def parse_arguments():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--figures", required=True, type=Path, help="bravik_bench --benchmark_out JSON")
+    parser.add_argument("--callgrind", required=True, type=Path, help="folder of callgrind-<client>-<N> profiles")
+    parser.add_argument("--operations", required=True, type=int, help="N of the callgrind runs (also run at 2N)")
+    parser.add_argument("--output", required=True, type=Path)
+    parser.add_argument("--smoke", action="store_true", help="a smoke run: no target is judged")
+    return parser.parse_args()
+
+
+def machine_facts():
+    model = "unknown"
+    try:
+        for line in Path("/proc/cpuinfo").read_text().splitlines():
+            if line.startswith("model name"):
+                model = line.split(":", 1)[1].strip()
+                break
+    except OSError:
+        pass
+    return model, os.cpu_count(), platform.release()
+
+
+def figures_by_name(document):
+    return {entry["name"].split("/iterations:")[0]: entry for entry in document["benchmarks"]}
+
+
+def failure_of(entry):
+    if entry is None:
+        return "not run"
+    if entry.get("error_occurred"):
+        return "failed: " + entry.get("error_message", "")
+    return None
+
+
+class Judge:
+    def __init__(self, smoke):
+        self.smoke = smoke
+
+    def __call__(self, met):
+        if self.smoke:
+            return "not judged (smoke)"
+        return "yes" if met else "**no**"
+
+
+# ---------------------------------------------------------------------------------------------
+# callgrind
+
+
+def thread_one_profile(folder, client, operations):
+    # --separate-threads=yes writes one file per thread; thread 1 is the client's main thread.
+    return folder / f"callgrind-{client}-{operations}-01"
+
+
+def total_instructions(profile):
+    for line in profile.read_text().splitlines():
+        match = re.match(r"(?:summary|totals):\s+(\d+)", line)
+        if match:
+            return int(match.group(1))
+    raise ValueError(f"no totals in {profile}")
+
+
+def instructions_by_function(profile):
+    listing = subprocess.run(["callgrind_annotate", "--auto=no", "--threshold=100", "--inclusive=no", str(profile)],
+                             check=True, capture_output=True, text=True).stdout
+    counts = {}
+    objects = {}
+    for line in listing.splitlines():
+        match = re.match(r"\s*([\d,]+)\s+\([\s\d.]+%\)\s+(.+)$", line)
+        if match and "PROGRAM TOTALS" not in line:
+            # Code inlined from a header is listed apart, without its object: count it with its function.
+            function, obj = function_and_object(match.group(2))
+            counts[function] = counts.get(function, 0) + int(match.group(1).replace(",", ""))
+            if obj:
+                objects[function] = obj
+    return {(f"{name} ({objects[name]})" if name in objects else name): count for name, count in counts.items()}
+
+
+def function_and_object(location):
+    # "file:function(arguments) [object]" -> ("function", "object")
+    match = re.match(r"(?:[^:\s]*:)?(.+?)(?:\s+\[(.+)\])?$", location)
+    function = re.sub(r"\(.*\)", "", match.group(1).replace("(anonymous namespace)", "{anonymous}")).strip()
+    return function, Path(match.group(2)).name if match.group(2) else ""
+
+
+def instruction_figures(folder, operations):
+    per_operation = {}
+    top = {}
+    for client in CLIENTS:
+        once = thread_one_profile(folder, client, operations)
+        twice = thread_one_profile(folder, client, 2 * operations)
+        per_operation[client] = (total_instructions(twice) - total_instructions(once)) / operations
+        first = instructions_by_function(once)
+        second = instructions_by_function(twice)
+        differences = {name: (second.get(name, 0) - first.get(name, 0)) / operations for name in second}
+        top[client] = sorted(((count, name) for name, count in differences.items() if count >= 0.5), reverse=True)
+    return per_operation, top
+
+
+# ---------------------------------------------------------------------------------------------
+# figures
+
+
+def register_read_rows(figures, judge, per_operation):
+    entry = figures.get("register_read_round_trip")
+    failure = failure_of(entry)
+    rows = []
+    if failure:
+        rows.append(Row("1", "Register read round trip, library / raw", failure, f"≤ {RATIO_TARGET:.2f}", "no"))
+    else:
+        ratio = entry["ratio"]
+        rows.append(Row("1", "Register read round trip, library / raw (median of per-batch ratios)",
+                        f"**{ratio:.3f}** (library {entry['library_us']:.2f} µs, raw {entry['raw_us']:.2f} µs)",
+                        f"≤ {RATIO_TARGET:.2f}", judge(ratio <= RATIO_TARGET)))
+        rows.append(Row("1", "The library's third system call: raw with a non-blocking drain recv before each "
+                             "request / raw; library / that",
+                        f"{entry['draining_ratio']:.3f} ({entry['draining_raw_us']:.2f} µs); "
+                        f"library / drained raw {entry['library_vs_draining']:.3f}", "report", "—"))
+    if per_operation:
+        library, raw = per_operation["library"], per_operation["raw"]
+        rows.append(Row("1", "User-space instructions per register read (callgrind, 2N − N)",
+                        f"library **{library:.0f}**, raw **{raw:.0f}** (library adds {library - raw:.0f})",
+                        "report", "—"))
+    return rows
+
+
+def allocation_rows(figures, judge):
+    rows = []
+    for name, entry in sorted(figures.items()):
+        if not name.startswith("heap_allocations/"):
+            continue
+        function = name.split("/", 1)[1]
+        allowed = function in ALLOCATING_SETTERS
+        target = "any" if allowed else "0"
+        failure = failure_of(entry)
+        if failure:
+            rows.append((function, failure, "—", target, "no"))
+            continue
+        per_call = entry["allocations_per_call"]
+        met = "—" if allowed else judge(per_call == 0)
+        rows.append((function, f"{per_call:g}", f"{entry['first_call_allocations']:g}", target, met))
+    return rows
+
+
+def allocation_summary_row(allocations, judge):
+    counted = [row for row in allocations if row[0] not in ALLOCATING_SETTERS]
+    at_zero = [row for row in counted if row[1] == "0"]
+    setters = ", ".join(f"{row[0]} {row[1]}" for row in allocations if row[0] in ALLOCATING_SETTERS)
+    measured = f"**{len(at_zero)} of {len(counted)}** at 0; setters: {setters} (all {len(allocations)} below)"
+    met = judge(len(at_zero) == len(counted) and len(allocations) == EXPORTED_FUNCTION_COUNT)
+    return Row("2", "Heap allocations per call, every exported function", measured,
+               "0, but for the three dotted-text setters", met)
+
+
+def scaling_row(figures, judge, board):
+    entry = figures.get("slot_scaling")
+    failure = failure_of(entry)
+    target = f"≤ {SCALING_TARGET:.2f}"
+    what = f"1024 slots round robin / 1 slot, per read ({board})"
+    if failure:
+        return Row("3", what, failure, target, "no")
+    ratio = entry["ratio"]
+    measured = f"**{ratio:.3f}** ({entry['many_us']:.2f} µs against {entry['one_us']:.2f} µs)"
+    for name, where in (("slot_scaling_raw", f"a {board}"), ("slot_scaling_raw_bench_board", "the bench board")):
+        raw = figures.get(name)
+        if not failure_of(raw):
+            measured += (f"; 1024 raw connections to {where}: {raw['ratio']:.3f} "
+                         f"({raw['many_us']:.2f} µs against {raw['one_us']:.2f} µs)")
+    return Row("3", what, measured, target, judge(ratio <= SCALING_TARGET))
+
+
+def notes_on_missed_targets(figures, smoke):
+    """Where a target is missed, what the side-by-side contenders say about the cause."""
+    if smoke:
+        return []
+    notes = []
+    read = figures.get("register_read_round_trip")
+    if not failure_of(read) and read["ratio"] > RATIO_TARGET:
+        notes.append(f"- Figure 1: of the library's {100 * (read['ratio'] - 1):.1f} % over the raw floor, the "
+                     f"non-blocking drain `recv` before each request (the third system call) accounts for "
+                     f"{100 * (read['draining_ratio'] - 1):.1f} %: the raw client with that one call added is "
+                     f"{read['draining_ratio']:.3f} × the floor, and the library is "
+                     f"{read['library_vs_draining']:.3f} × that client.")
+    scaling = figures.get("slot_scaling")
+    raw = figures.get("slot_scaling_raw")
+    if not failure_of(scaling) and scaling["ratio"] > SCALING_TARGET and not failure_of(raw):
+        extra_library = scaling["many_us"] - scaling["one_us"]
+        extra_raw = raw["many_us"] - raw["one_us"]
+        cause = ("lies outside the library: raw connections pay about as much"
+                 if extra_raw >= 0.8 * extra_library else "is partly the library's: raw connections pay less")
+        notes.append(f"- Figure 3: a read costs {extra_library:.2f} µs more when it goes round 1024 connections; "
+                     f"through raw sockets to the same kind of board it costs {extra_raw:.2f} µs more "
+                     f"(ratio {raw['ratio']:.3f}). The cost of the scale {cause}.")
+    return notes
+
+
+def i2c_row(figures, judge):
+    entry = figures.get("i2c_write_255")
+    failure = failure_of(entry)
+    target = f"≤ {I2C_OVER_FLOOR_TARGET_MS:g} ms over the floor"
+    what = "I2C_Write of 255 bytes, wall time over 3 × 10 ms + 4 round trips"
+    if failure:
+        return Row("4", what, failure, target, "no")
+    over = entry["over_floor_ms"]
+    measured = (f"**{over:.3f} ms** over (write {entry['write_ms']:.3f} ms, floor {entry['floor_ms']:.3f} ms "
+                f"with a round trip of {entry['round_trip_us']:.2f} µs; worst round {entry['over_floor_ms_worst']:.3f} ms)")
+    return Row("4", what, measured, target, judge(over <= I2C_OVER_FLOOR_TARGET_MS))
+
+
+def throughput_row(figures, board_is_simulator):
+    what = "Simulator throughput against the raw ping-pong floor"
+    if not board_is_simulator:
+        return Row("5", what, "not measured: the build has no simulator", "report", "—")
+    entry = figures.get("simulator_throughput")
+    failure = failure_of(entry)
+    if failure:
+        return Row("5", what, failure, "report", "no")
+    measured = (f"1 client: **{entry['one_client_rps']:,.0f}** req/s ({entry['one_client_vs_floor']:.2f} × floor); "
+                f"1024 clients: **{entry['many_clients_rps']:,.0f}** req/s ({entry['many_clients_vs_floor']:.2f} × floor); "
+                f"floor: {entry['floor_rps']:,.0f} req/s")
+    return Row("5", what, measured, "report", "—")
+
+
+# ---------------------------------------------------------------------------------------------
+# the document
+
+
+def table(header, rows):
+    lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
+    lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
+    return lines
+
+
+def write_report(arguments):
+    document = json.loads(arguments.figures.read_text())
+    context = document["context"]
+    figures = figures_by_name(document)
+    judge = Judge(arguments.smoke)
+    board = context.get("scaling_board", "unknown")
+    board_is_simulator = board == "simulator"
+    model, cores, kernel = machine_facts()
+    per_operation, top = instruction_figures(arguments.callgrind, arguments.operations)
+
+    allocations = allocation_rows(figures, judge)
+    rows = register_read_rows(figures, judge, per_operation)
+    rows.append(allocation_summary_row(allocations, judge))
+    rows.append(scaling_row(figures, judge, board))
+    rows.append(i2c_row(figures, judge))
+    rows.append(throughput_row(figures, board_is_simulator))
+
+    lines = ["# Benchmarks", ""]
+    if arguments.smoke:
+        lines += ["**Smoke run**: a few rounds of everything; the figures carry no meaning and no target is judged.", ""]
+    lines += [
+        "Generated by `scripts/bench`; do not edit by hand.", "",
+        f"- Machine: {model}, {cores} cores, Linux {kernel}",
+        f"- Date: {context.get('date', 'unknown')}",
+        f"- Load average at the start: {', '.join(f'{load:.2f}' for load in context.get('load_avg', []))}",
+        f"- Board of figures 3 and 5: {board}"
+        + ("" if board_is_simulator else " (the simulator was not in the build: the bench board stood in)"),
+        f"- malloc counted: {context.get('malloc_counted', 'unknown')} (operator new always)",
+        "",
+        "## Figures", "",
+    ]
+    lines += table(["#", "Figure", "Measured", "Target", "Met"],
+                   [(row.figure, row.what, row.measured, row.target, row.met) for row in rows])
+    notes = notes_on_missed_targets(figures, arguments.smoke)
+    if notes:
+        lines += ["", "## Missed targets", "", *notes]
+    lines += ["", "## Heap allocations per call", "",
+              "Counted on the calling thread between the call's entry and return, after one uncounted first call.", ""]
+    lines += table(["Function", "Allocations per call", "First call", "Target", "Met"], allocations)
+    for client in CLIENTS:
+        lines += ["", f"## Instructions per register read by function: {client} client", "",
+                  f"Callgrind, main thread, ({arguments.operations * 2} − {arguments.operations} reads) / "
+                  f"{arguments.operations}; functions of at least half an instruction per read.", ""]
+        lines += table(["Instructions", "Function"], [(f"{count:.1f}", name) for count, name in top[client][:TOP_FUNCTIONS]])
+    lines += ["", "## How each figure is measured", "", *METHOD.strip().splitlines(), ""]
+    arguments.output.parent.mkdir(parents=True, exist_ok=True)
+    arguments.output.write_text("\n".join(lines))
+
+
+METHOD = """
+All figures come from one run of `bravik_bench` (Google Benchmark). Contenders of a figure are
+measured side by side: every round runs one batch of each, back to back, the first contender
+changing from round to round, so that the noise of a shared machine falls on all of them alike.
+Figures are medians over the rounds.
+
+1. The bench board (Asio, a thread of its own, which gathers each 256-byte request and answers
+   at once with a fixed reply of the requested size) serves both clients: `AccessBoardRegister`
+   through the library, and a blocking POSIX socket doing one `send` of 256 bytes and `recv`
+   until the 3-byte reply is complete. Batches of 100 reads; the figure is the median of the
+   per-batch ratios. A third contender is the raw client with the library's non-blocking
+   `recv` before each request, which splits the library's overhead into that system call and
+   the rest. Instructions: `bravik_bench_instructions` under
+   `valgrind --tool=callgrind --separate-threads=yes`, run for N and 2N reads; the difference of
+   the main thread's totals, divided by N, cancels the set-up. The board's own thread is not
+   counted.
+2. A replaced global operator new and delete and (outside sanitizer builds) a replaced malloc
+   family count allocations per thread; the boards' threads do not count. Each function is
+   called against the bench board (Connect and Disconnect on a spare slot).
+3. 1024 library slots connected to one board, read round robin, against the same count of reads
+   on slot 0, with all 1024 connections open. The same two patterns through 1024 raw
+   connections (benchmarks of their own, each with a fresh board: the figure's board, and the
+   bench board) show what the system and the board make of the scale without the library.
+4. `I2C_Write` of 255 bytes (segments 64, 64, 64, 63; a 10 ms pause after each full segment)
+   against 30 ms plus four round trips; the round trip is a one-segment write of 63 bytes,
+   measured in the same rounds (batches of 20).
+5. Raw clients against the simulator: one client in ping-pong, and 1024 clients that each send
+   one request before all the replies are gathered; the floor is one raw client in ping-pong on
+   the bench board. Batches of 1024 requests.
+
+Rerun: `scripts/bench` (all figures, writes this file) or `scripts/bench --smoke` (a few rounds;
+writes its report into the build folder).
+"""
+
+
+if __name__ == "__main__":
+    write_report(parse_arguments())
