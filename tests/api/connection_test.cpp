@@ -38,7 +38,8 @@ TEST(ConnectionSlots, SecondDisconnectGivesZero) {
 }
 
 TEST(ConnectionSlots, RefusedConnectionLeavesAnOpenSocketForDisconnect) {
-  EXPECT_EQ(Connect(13, kLoopback, unusedLoopbackPort()), 0);
+  const RefusingPort refusing;
+  EXPECT_EQ(Connect(13, kLoopback, refusing.port()), 0);
   std::uint16_t word = 0;
   EXPECT_EQ(AccessBoardRegister(13, 0, 0, 1, &word), 0);
   EXPECT_EQ(Disconnect(13), 1);

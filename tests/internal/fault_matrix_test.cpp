@@ -213,7 +213,8 @@ TEST_F(FaultMatrix, HighestIndexWorksAndIndicesPastItSendNothing) {
 TEST_F(FaultMatrix, DisconnectInEveryState) {
   FakeBoard board;
   EXPECT_EQ(Disconnect(9), 0) << "empty";
-  EXPECT_EQ(Connect(9, kLoopback, unusedLoopbackPort()), 0);
+  const RefusingPort refusing;
+  EXPECT_EQ(Connect(9, kLoopback, refusing.port()), 0);
   EXPECT_EQ(Disconnect(9), 1) << "open, not connected";
   ASSERT_EQ(Connect(9, kLoopback, board.port()), 1);
   EXPECT_EQ(Disconnect(9), 1) << "connected";

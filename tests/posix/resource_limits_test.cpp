@@ -74,7 +74,8 @@ TEST(ResourceLimits, AllSlotsConnectedAtOnce) {
 
 TEST(ResourceLimits, ConnectDisconnectCyclesLeaveNoDescriptorBehind) {
   FakeBoard board;
-  const std::uint16_t refused = unusedLoopbackPort();
+  const RefusingPort refusing;
+  const std::uint16_t refused = refusing.port();
   // One cycle first, so that everything the process sets up once is already there.
   ASSERT_EQ(Connect(60, kLoopback, board.port()), 1);
   ASSERT_EQ(Disconnect(60), 1);

@@ -151,10 +151,17 @@ void FakeBoard::connectionAccepted() {
   changed_.notify_all();
 }
 
-std::uint16_t unusedLoopbackPort() {
+struct RefusingPort::Holder {
   asio::io_context context;
-  tcp::acceptor acceptor(context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
-  return acceptor.local_endpoint().port();
+  tcp::socket socket{context};
+};
+
+RefusingPort::RefusingPort() : holder_(std::make_unique<Holder>()) {
+  holder_->socket.open(tcp::v4());
+  holder_->socket.bind(tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0));
+  port_ = holder_->socket.local_endpoint().port();
 }
+
+RefusingPort::~RefusingPort() = default;
 
 }  // namespace bravik::test

@@ -50,8 +50,21 @@ inline Bytes registerReply(std::uint16_t word) {
   return {0x00, static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
 }
 
-// A loopback port on which nothing listens.
-std::uint16_t unusedLoopbackPort();
+// A loopback port that refuses connections while the object lives: bound and never listening,
+// so that no listener elsewhere can take it meanwhile.
+class RefusingPort {
+ public:
+  RefusingPort();
+  ~RefusingPort();
+  RefusingPort(const RefusingPort&) = delete;
+  RefusingPort& operator=(const RefusingPort&) = delete;
+  [[nodiscard]] std::uint16_t port() const { return port_; }
+
+ private:
+  struct Holder;
+  std::unique_ptr<Holder> holder_;
+  std::uint16_t port_ = 0;
+};
 
 class FakeBoard {
  public:
