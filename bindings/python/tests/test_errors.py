@@ -1,0 +1,122 @@
+"""Failures raise BravikError naming the operation; wrong arguments raise before any call; the
+Board owns its slot from connect to disconnect."""
+
+from __future__ import annotations
+
+import socket
+
+import pytest
+
+import bravik
+from conftest import BoardProcess
+
+
+def test_a_failed_connect_raises_and_frees_the_slot(simulator: BoardProcess) -> None:
+    # A port held bound but not listening refuses connections, and no other process can take it.
+    with socket.socket(socket.AF_INET, socket.SOCK_STREAM) as held, pytest.raises(bravik.BravikError) as raised:
+        held.bind(("127.0.0.1", 0))
+        bravik.Board("127.0.0.1", held.getsockname()[1], slot=5).connect()
+    assert isinstance(raised.value, OSError)
+    assert (raised.value.operation, raised.value.slot) == ("Connect", 5)
+    assert str(raised.value).startswith("Connect failed on slot 5")
+    # The socket that the failed attempt left in the slot is gone: the slot connects again.
+    with bravik.Board("127.0.0.1", simulator.port, slot=5) as board:
+        assert board.read_port_setting() == 0
+
+
+def test_a_lost_board_raises_naming_the_function(simulator: BoardProcess) -> None:
+    with bravik.Board("127.0.0.1", simulator.port) as board:
+        assert board.read_vcc() == 0.0
+        simulator.stop()
+        with pytest.raises(bravik.BravikError, match=r"^Get_VCC failed on slot \d+") as raised:
+            board.read_vcc()
+        assert raised.value.operation == "Get_VCC"
+        with pytest.raises(bravik.BravikError, match=r"^readIPMask failed"):
+            board.read_subnet_mask()
+
+
+def test_a_board_that_is_not_connected_raises() -> None:
+    board = bravik.Board("127.0.0.1", 1)
+    with pytest.raises(bravik.BravikError, match="^EEPROM_Read failed: .* not connected"):
+        board.read_eeprom(0)
+
+
+# Each call on a Board that is not connected: a missing check would reach the library and give
+# BravikError (not connected) instead of the expected exception.
+WRONG_ARGUMENTS = [
+    ("bank beyond 8 bits", lambda b: b.read_vcc(bank=300), ValueError),
+    ("bank beyond 4 bits", lambda b: b.read_temperature(bank=16), ValueError),
+    ("negative bank", lambda b: b.set_power(1, bank=-1), ValueError),
+    ("float bank", lambda b: b.read_vcc1(bank=1.0), TypeError),
+    ("bool bank", lambda b: b.read_vcc_tx(bank=True), TypeError),
+    ("text bank", lambda b: b.read_port_setting(bank="0"), TypeError),
+    ("register beyond 11 bits", lambda b: b.read_register(0, 2048), ValueError),
+    ("word beyond 16 bits", lambda b: b.write_register(0, 0, 0x10000), ValueError),
+    ("negative word", lambda b: b.set_port_setting(-1), ValueError),
+    ("noise amplitude beyond 16 bits", lambda b: b.set_vcc_noise_amplitude(70000), ValueError),
+    ("frequency beyond 32 bits", lambda b: b.set_vcc_noise_frequency(1 << 32), ValueError),
+    ("module supply with a fraction", lambda b: b.set_module_vcc(3.3), ValueError),
+    ("module supply not a number", lambda b: b.set_module_vcc(float("nan")), ValueError),
+    ("module supply beyond 16 bits", lambda b: b.set_module_vcc(65536.0), ValueError),
+    ("module supply negative", lambda b: b.set_module_vcc(-1.0), ValueError),
+    ("module supply as text", lambda b: b.set_module_vcc("5"), TypeError),
+    ("EEPROM byte beyond 8 bits", lambda b: b.write_eeprom(0, 256), ValueError),
+    ("EEPROM address beyond 16 bits", lambda b: b.read_eeprom(0x10000), ValueError),
+    ("EEPROM block past the end", lambda b: b.read_eeprom_bytes(0xFFF0, 17), ValueError),
+    ("EEPROM data as text", lambda b: b.write_eeprom_bytes(0, "abc"), TypeError),
+    ("I2C count beyond 8 bits", lambda b: b.i2c_read(0xA0, 0, 256), ValueError),
+    ("I2C header beyond 8 bits", lambda b: b.i2c_read(0x1A0, 0, 1), ValueError),
+    ("I2C opening beyond 8 bits", lambda b: b.i2c_read(0xA0, 0, 1, opening=256), ValueError),
+    ("I2C data beyond 255 bytes", lambda b: b.i2c_write(0xA0, 0, bytes(256)), ValueError),
+    ("I2C data item beyond 8 bits", lambda b: b.i2c_write(0xA0, 0, [1, 300]), ValueError),
+    ("I2C data as text", lambda b: b.i2c_write(0xA0, 0, "text"), TypeError),
+    ("I2C data as a number", lambda b: b.i2c_write(0xA0, 0, 7), TypeError),
+    ("address of three fields", lambda b: b.set_ip_address("10.0.1"), ValueError),
+    ("address octet beyond 8 bits", lambda b: b.set_gateway("10.0.0.256"), ValueError),
+    ("address with trailing text", lambda b: b.set_subnet_mask("255.255.255.0 x"), ValueError),
+    ("address as a number", lambda b: b.set_ip_address(0x0A000001), TypeError),
+]
+
+
+@pytest.mark.parametrize("call, error", [case[1:] for case in WRONG_ARGUMENTS],
+                         ids=[case[0] for case in WRONG_ARGUMENTS])
+def test_wrong_arguments_raise_before_any_call(call, error: type[Exception]) -> None:
+    with pytest.raises(error):
+        call(bravik.Board("127.0.0.1", 1))
+
+
+@pytest.mark.parametrize(
+    "arguments, error",
+    [
+        (("localhost", 5000), ValueError),
+        (("127.0.0.1", 0), ValueError),
+        (("127.0.0.1", 65536), ValueError),
+        (("127.0.0.1", "5000"), TypeError),
+        (("127.0.0.1", 5000, 1024), ValueError),
+    ],
+)
+def test_wrong_board_arguments_raise(arguments: tuple, error: type[Exception]) -> None:
+    host, port, *slot = arguments
+    with pytest.raises(error):
+        bravik.Board(host, port, slot=slot[0] if slot else None)
+
+
+def test_boards_hold_slots_of_their_own(simulator: BoardProcess) -> None:
+    with bravik.Board("127.0.0.1", simulator.port) as first, \
+            bravik.Board("127.0.0.1", simulator.port) as second:
+        assert first.slot != second.slot
+        first.write_register(0, 500, 1)
+        assert second.read_register(0, 500) == 1  # one board behind both connections
+        with pytest.raises(ValueError, match="held by another Board"):
+            bravik.Board("127.0.0.1", simulator.port, slot=first.slot).connect()
+    assert (first.slot, second.connected) == (None, False)
+
+
+def test_leaving_the_block_by_an_exception_disconnects(simulator: BoardProcess) -> None:
+    board = bravik.Board("127.0.0.1", simulator.port, slot=9)
+    with pytest.raises(KeyError):
+        with board:
+            raise KeyError("from the block")
+    assert not board.connected
+    with bravik.Board("127.0.0.1", simulator.port, slot=9) as again:
+        assert again.slot == 9

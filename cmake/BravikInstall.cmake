@@ -1,0 +1,160 @@
+# Installation: the header, the library, a CMake package (find_package(Bravik) gives Bravik::Bravik),
+# a pkg-config file on Linux, on Windows a module-definition file and a version resource, and the
+# tools when they are part of the build.
+#
+# Components: Runtime (the shared library), Development (header, import library, .def, CMake and
+# pkg-config files), Tools (bravik, bravik-board), Python (the ctypes package), Documentation.
+include(GNUInstallDirs)
+include(CMakePackageConfigHelpers)
+
+set(BRAVIK_TEMPLATES ${CMAKE_CURRENT_LIST_DIR})
+set(BRAVIK_GENERATED ${PROJECT_BINARY_DIR}/generated)
+set(BRAVIK_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Bravik)
+
+# ---------------------------------------------------------------------------------------------
+# One version. The project() version is the source; the interface revision that GetAPIRev
+# reports is its major and minor number as the first two hex digits: 0xMm00 (1.0.x is 0x1000,
+# 1.2.x would be 0x1200). A patch release leaves the interface as it is, so the revision does
+# not carry the patch number. The configuration stops when the constant in the library, or the
+# version of the Python package, disagrees.
+# ---------------------------------------------------------------------------------------------
+set(BRAVIK_REVISION_HEADER ${PROJECT_SOURCE_DIR}/src/registers/register_map.h)
+set(BRAVIK_PYTHON_VERSION_FILE ${PROJECT_SOURCE_DIR}/bindings/python/src/bravik/_version.py)
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
+             ${BRAVIK_REVISION_HEADER} ${BRAVIK_PYTHON_VERSION_FILE})
+
+if(PROJECT_VERSION_MAJOR GREATER 15 OR PROJECT_VERSION_MINOR GREATER 15)
+  message(FATAL_ERROR "Bravik ${PROJECT_VERSION}: the interface revision holds major and minor "
+                      "numbers of one hex digit each (0 to 15)")
+endif()
+math(EXPR BRAVIK_INTERFACE_REVISION
+     "(${PROJECT_VERSION_MAJOR} << 12) | (${PROJECT_VERSION_MINOR} << 8)" OUTPUT_FORMAT HEXADECIMAL)
+
+file(STRINGS ${BRAVIK_REVISION_HEADER} BRAVIK_REVISION_LINE REGEX "kInterfaceRevision *=")
+if(NOT BRAVIK_REVISION_LINE MATCHES "kInterfaceRevision *= *(0[xX][0-9A-Fa-f]+)")
+  message(FATAL_ERROR "No kInterfaceRevision = 0x... in ${BRAVIK_REVISION_HEADER}")
+endif()
+math(EXPR BRAVIK_LIBRARY_REVISION "${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
+if(NOT BRAVIK_LIBRARY_REVISION EQUAL BRAVIK_INTERFACE_REVISION)
+  message(FATAL_ERROR "Version ${PROJECT_VERSION} asks for interface revision "
+                      "${BRAVIK_INTERFACE_REVISION}, but kInterfaceRevision in "
+                      "${BRAVIK_REVISION_HEADER} is ${BRAVIK_LIBRARY_REVISION}")
+endif()
+
+if(EXISTS ${BRAVIK_PYTHON_VERSION_FILE})
+  file(STRINGS ${BRAVIK_PYTHON_VERSION_FILE} BRAVIK_PYTHON_VERSION_LINE REGEX "^__version__")
+  if(NOT BRAVIK_PYTHON_VERSION_LINE MATCHES "\"${PROJECT_VERSION}\"")
+    message(FATAL_ERROR "The Python package says ${BRAVIK_PYTHON_VERSION_LINE} in "
+                        "${BRAVIK_PYTHON_VERSION_FILE}; the project is ${PROJECT_VERSION}")
+  endif()
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# Windows: the version resource of Bravik.dll and the module-definition file.
+# ---------------------------------------------------------------------------------------------
+file(STRINGS ${PROJECT_SOURCE_DIR}/src/exported_functions.txt BRAVIK_EXPORT_NAMES REGEX "^[A-Za-z_]")
+
+if(WIN32)
+  enable_language(RC)
+  configure_file(${PROJECT_SOURCE_DIR}/src/Bravik.rc.in ${BRAVIK_GENERATED}/Bravik.rc @ONLY)
+  target_sources(Bravik PRIVATE ${BRAVIK_GENERATED}/Bravik.rc)
+
+  # For users who make an import library with their own toolchain (lib.exe /def:Bravik.def).
+  list(JOIN BRAVIK_EXPORT_NAMES "\n    " BRAVIK_DEF_EXPORTS)
+  set(BRAVIK_DEF_FILE ${BRAVIK_GENERATED}/Bravik.def)
+  configure_file(${BRAVIK_TEMPLATES}/Bravik.def.in ${BRAVIK_DEF_FILE} @ONLY)
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# The library and its header.
+# ---------------------------------------------------------------------------------------------
+install(TARGETS Bravik EXPORT BravikTargets
+  RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+  LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+  ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+  INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+install(FILES ${PROJECT_SOURCE_DIR}/include/Bravik.h
+        DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+if(WIN32)
+  install(FILES ${BRAVIK_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# The CMake package, relocatable: find_package(Bravik 1.0) gives Bravik::Bravik.
+# ---------------------------------------------------------------------------------------------
+install(EXPORT BravikTargets NAMESPACE Bravik:: DESTINATION ${BRAVIK_CMAKE_PACKAGE_DIR}
+        COMPONENT Development)
+configure_package_config_file(${BRAVIK_TEMPLATES}/BravikConfig.cmake.in
+  ${BRAVIK_GENERATED}/BravikConfig.cmake
+  INSTALL_DESTINATION ${BRAVIK_CMAKE_PACKAGE_DIR})
+# Within a major version the functions and their behaviour stay: 1.x satisfies a request for 1.0.
+write_basic_package_version_file(${BRAVIK_GENERATED}/BravikConfigVersion.cmake
+  VERSION ${PROJECT_VERSION} COMPATIBILITY SameMajorVersion)
+install(FILES ${BRAVIK_GENERATED}/BravikConfig.cmake ${BRAVIK_GENERATED}/BravikConfigVersion.cmake
+        DESTINATION ${BRAVIK_CMAKE_PACKAGE_DIR} COMPONENT Development)
+
+# ---------------------------------------------------------------------------------------------
+# pkg-config on Linux, relocatable through ${pcfiledir}.
+# ---------------------------------------------------------------------------------------------
+if(NOT WIN32)
+  set(BRAVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
+  file(RELATIVE_PATH BRAVIK_PKGCONFIG_TO_PREFIX /prefix/${BRAVIK_PKGCONFIG_DIR} /prefix)
+  string(REGEX REPLACE "/$" "" BRAVIK_PKGCONFIG_TO_PREFIX "${BRAVIK_PKGCONFIG_TO_PREFIX}")
+  configure_file(${BRAVIK_TEMPLATES}/bravik.pc.in ${BRAVIK_GENERATED}/bravik.pc @ONLY)
+  install(FILES ${BRAVIK_GENERATED}/bravik.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# The tools, when their targets are part of the build. On Linux they find libBravik.so in the
+# library folder of the same installation.
+# ---------------------------------------------------------------------------------------------
+file(RELATIVE_PATH BRAVIK_BIN_TO_LIB /prefix/${CMAKE_INSTALL_BINDIR} /prefix/${CMAKE_INSTALL_LIBDIR})
+foreach(tool bravik bravik-board)
+  if(TARGET ${tool})
+    if(NOT WIN32)
+      set_target_properties(${tool} PROPERTIES INSTALL_RPATH "$ORIGIN/${BRAVIK_BIN_TO_LIB}")
+    endif()
+    install(TARGETS ${tool} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Tools)
+  endif()
+endforeach()
+
+# ---------------------------------------------------------------------------------------------
+# The Python package. On Linux in the folder that Debian's python3 searches below /usr; in the
+# Windows archive as a folder python/bravik with a copy of Bravik.dll, which it loads from there.
+# ---------------------------------------------------------------------------------------------
+set(BRAVIK_PYTHON_SOURCE ${PROJECT_SOURCE_DIR}/bindings/python/src/bravik)
+if(EXISTS ${BRAVIK_PYTHON_SOURCE})
+  if(WIN32)
+    set(BRAVIK_PYTHON_DESTINATION python/bravik)
+    # A second rule for the DLL, so that it is stripped like the first; the import library
+    # goes where the first rule puts it.
+    install(TARGETS Bravik
+      RUNTIME DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
+      ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  else()
+    set(BRAVIK_PYTHON_DESTINATION ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages/bravik)
+  endif()
+  install(DIRECTORY ${BRAVIK_PYTHON_SOURCE}/ DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
+          FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# Documentation: the README, the licence, the guides and the example sources.
+# ---------------------------------------------------------------------------------------------
+if(WIN32)
+  set(BRAVIK_TOP_DOC_DIR .)
+  set(BRAVIK_DOC_DIR doc)
+else()
+  set(BRAVIK_TOP_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
+  set(BRAVIK_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
+endif()
+install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+        DESTINATION ${BRAVIK_TOP_DOC_DIR} COMPONENT Documentation)
+foreach(guide csharp.md labview.md)
+  if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
+    install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
+  endif()
+endforeach()
+install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
+        COMPONENT Documentation
+        FILES_MATCHING PATTERN "status.*")
