@@ -71,8 +71,9 @@ extern "C" {
  * Nothing goes to the board but the TCP handshake.
  * Returns 1 when the connection is established. Returns 0 when it is not:
  * the socket that was created stays in the slot until `Disconnect`, which
- * then returns 1. Text that is not an IPv4 address gives 0 without any
- * connection attempt. A socket that the slot already held is not closed:
+ * then returns 1. Text is read as inet_addr() reads it (so "10.1"
+ * is 10.0.0.1); text that it cannot convert gives 0 without any connection
+ * attempt. A socket that the slot already held is not closed:
  * call `Disconnect` before connecting a slot again.
  */
 BRAVIK_API uint8_t Connect(uint16_t connIndex, const char *ipText, uint16_t tcpPort);
