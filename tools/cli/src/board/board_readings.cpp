@@ -1,0 +1,88 @@
+#include "board/board_readings.h"
+
+#include <array>
+#include <cstddef>
+#include <string_view>
+
+#include "Bravik.h"
+#include "model/network_words.h"
+
+namespace bravik::cli {
+namespace {
+
+using ReadingFunction = std::uint8_t (*)(std::uint16_t, std::uint8_t, double*);
+using AddressReader = std::uint8_t (*)(std::uint16_t, char*);
+
+ReadingFunction readingFunction(Channel channel) {
+  switch (channel) {
+    case Channel::vcc: return Get_VCC;
+    case Channel::vcc1: return Get_VCC1;
+    case Channel::vccTx: return Get_VCCTX;
+    case Channel::vccRx: return Get_VCCRX;
+    case Channel::currentSense: return GetCurrent_sens;
+    case Channel::currentVcc1: return GetCurrent_sens_VCC1;
+    case Channel::currentVccTx: return GetCurrent_sens_VCCTX;
+    case Channel::currentVccRx: return GetCurrent_sens_VCCRX;
+    case Channel::temperature: return Get_temperature;
+  }
+  return Get_VCC;  // not reached: every channel is named above
+}
+
+// The readers write at most 15 bytes with the NUL.
+constexpr std::size_t kAddressTextCapacity = 16;
+constexpr std::uint8_t kNetworkBank = 0;
+constexpr std::uint16_t kReadAccess = 0;
+constexpr std::uint8_t kSuccess = 1;
+
+struct NetworkSetting {
+  std::string_view operation;
+  AddressReader reader;
+  std::uint16_t firstOctetsRegister;  // octets 1 and 2
+  std::uint16_t lastOctetsRegister;   // octets 3 and 4
+};
+
+const std::array<NetworkSetting, 3> kNetworkSettings = {{
+    {"readIPConfiguration", readIPConfiguration, 4, 3},
+    {"readIPMask", readIPMask, 6, 5},
+    {"readGateway", readGateway, 8, 7},
+}};
+
+// The readers cannot give a text of 16 bytes (such as the mask 255.255.255.128) and fail on
+// it; the two register words then still tell the setting.
+std::string readNetworkSetting(const BoardSession& session, const NetworkSetting& setting) {
+  std::array<char, kAddressTextCapacity> text{};
+  if (setting.reader(session.slot(), text.data()) == kSuccess) return text.data();
+  std::uint16_t firstOctets = 0;
+  std::uint16_t lastOctets = 0;
+  const bool wordsRead =
+      AccessBoardRegister(session.slot(), kReadAccess, kNetworkBank, setting.firstOctetsRegister, &firstOctets) ==
+          kSuccess &&
+      AccessBoardRegister(session.slot(), kReadAccess, kNetworkBank, setting.lastOctetsRegister, &lastOctets) ==
+          kSuccess;
+  session.require(wordsRead ? kSuccess : 0, setting.operation);
+  return dottedTextFromWords(firstOctets, lastOctets);
+}
+
+}  // namespace
+
+Readings readReadings(const BoardSession& session, std::uint8_t bank) {
+  Readings readings{};
+  for (std::size_t index = 0; index < kChannels.size(); ++index) {
+    const ChannelInfo& channel = kChannels[index];
+    session.require(readingFunction(channel.channel)(session.slot(), bank, &readings[index]), channel.operation);
+  }
+  return readings;
+}
+
+std::uint16_t readPortSetting(const BoardSession& session, std::uint8_t bank) {
+  std::uint16_t port = 0;
+  session.require(GetPort(session.slot(), bank, &port), "GetPort");
+  return port;
+}
+
+NetworkSettings readNetworkSettings(const BoardSession& session) {
+  return {readNetworkSetting(session, kNetworkSettings[0]), readNetworkSetting(session, kNetworkSettings[1]),
+          readNetworkSetting(session, kNetworkSettings[2])};
+}
+
+}  // namespace bravik::cli

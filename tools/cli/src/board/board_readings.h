@@ -1,0 +1,18 @@
+// The readings and settings that status and monitor show, read through the library.
+#pragma once
+
+#include <cstdint>
+
+#include "board/board_session.h"
+#include "model/readings.h"
+
+namespace bravik::cli {
+
+// All nine readings of `bank`, one exchange each; throws BoardError naming the first that fails.
+[[nodiscard]] Readings readReadings(const BoardSession& session, std::uint8_t bank);
+
+[[nodiscard]] std::uint16_t readPortSetting(const BoardSession& session, std::uint8_t bank);
+
+[[nodiscard]] NetworkSettings readNetworkSettings(const BoardSession& session);
+
+}  // namespace bravik::cli

@@ -1,0 +1,55 @@
+#include "command_line/command_line.h"
+
+#include <iostream>
+
+#include "commands/commands.h"
+#include "command_line/validators.h"
+#include "parsing/limits.h"
+
+namespace bravik::cli {
+namespace {
+
+constexpr const char* kDescription =
+    "Poke an Ethernet-attached test board by hand.\n"
+    "Without --board or BRAVIK_BOARD, each run starts a simulated board of its own on 127.0.0.1.\n"
+    "Numbers are decimal or hexadecimal after 0x.";
+
+// The help of the innermost subcommand given, with its usage line naming the whole command
+// ("bravik reg read").
+std::string helpOfInnermostSubcommand(const CLI::App& app) {
+  const CLI::App* current = &app;
+  std::string parents;
+  while (!current->get_subcommands().empty()) {
+    parents += parents.empty() ? current->get_name() : " " + current->get_name();
+    current = current->get_subcommands().back();
+  }
+  return current->help(parents);
+}
+
+}  // namespace
+
+std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
+  auto app = std::make_unique<CLI::App>(kDescription, "bravik");
+  // Global options are taken after a subcommand too ("bravik status --board ...").
+  app->fallthrough();
+  app->add_option("--board", invocation.board.endpoint, "The board to talk to")
+      ->type_name("HOST:PORT")
+      ->envname("BRAVIK_BOARD")
+      ->check(boardEndpoint());
+  addNumber(*app, "--slot", invocation.board.slot, limits::kSlot, "Connection slot of the library")
+      ->capture_default_str();
+
+  addStatusCommand(*app, invocation);
+  addRegisterCommands(*app, invocation);
+  addEepromCommands(*app, invocation);
+  addI2cCommands(*app, invocation);
+  addNetworkCommands(*app, invocation);
+  addMonitorCommand(*app, invocation);
+  return app;
+}
+
+void printUsageError(const CLI::App& app, std::string_view message) {
+  std::cerr << "bravik: " << message << "\n\n" << helpOfInnermostSubcommand(app);
+}
+
+}  // namespace bravik::cli

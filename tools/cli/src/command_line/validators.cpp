@@ -1,0 +1,51 @@
+#include "command_line/validators.h"
+
+#include <cmath>
+#include <cstdlib>
+
+#include "parsing/board_endpoint.h"
+#include "parsing/dotted_address.h"
+#include "parsing/number_text.h"
+
+namespace bravik::cli {
+
+CLI::Validator numberUpTo(std::uint64_t maximum) {
+  return CLI::Validator(
+      [maximum](std::string& text) {
+        const ParsedNumber number = parseNumber(text, maximum);
+        if (!number.ok()) return number.problem;
+        text = std::to_string(number.value);
+        return std::string();
+      },
+      "0.." + std::to_string(maximum));
+}
+
+CLI::Validator dottedAddress() {
+  return CLI::Validator([](std::string& text) { return dottedAddressProblem(text).value_or(std::string()); },
+                        "", "dotted IPv4 address");
+}
+
+CLI::Validator positiveSeconds(double maximum) {
+  return CLI::Validator(
+      [maximum](std::string& text) {
+        char* end = nullptr;
+        const double seconds = std::strtod(text.c_str(), &end);
+        const bool number = !text.empty() && end == text.c_str() + text.size() && std::isfinite(seconds);
+        if (!number || seconds <= 0.0 || seconds > maximum) {
+          return "'" + text + "' is not a number of seconds above 0 and at most " + std::to_string(maximum);
+        }
+        return std::string();
+      },
+      "", "seconds");
+}
+
+CLI::Validator boardEndpoint() {
+  return CLI::Validator([](std::string& text) { return parseBoardEndpoint(text).problem; }, "", "HOST:PORT");
+}
+
+CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& target, std::uint64_t maximum,
+                       const std::string& description) {
+  return app.add_option(name, target, description)->transform(numberUpTo(maximum))->type_name("N");
+}
+
+}  // namespace bravik::cli

@@ -1,0 +1,111 @@
+// bravik eeprom read ADDRESS | write ADDRESS BYTE | dump [--start A] [--length N], each --bank N
+#include <iostream>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "Bravik.h"
+#include "command_line/validators.h"
+#include "commands/commands.h"
+#include "format/hex_dump.h"
+#include "format/hex_text.h"
+#include "format/progress_bar.h"
+#include "parsing/limits.h"
+#include "terminal/terminal.h"
+
+namespace bravik::cli {
+namespace {
+
+constexpr std::uint32_t kDefaultDumpLength = 256;
+// Dumps from this length on take long enough on a real board to show their progress.
+constexpr std::size_t kProgressFromLength = 1024;
+
+struct EepromOptions {
+  std::uint32_t bank = 0;
+  std::uint32_t address = 0;
+  std::uint32_t byte = 0;
+  std::uint32_t start = 0;
+  std::uint32_t length = kDefaultDumpLength;
+};
+
+constexpr unsigned kAddressDigits = 4;
+constexpr unsigned kByteDigits = 2;
+
+// "bank 0, EEPROM 0x0010: 66 (0x42)"
+std::string byteAt(const EepromOptions& options, std::uint32_t address, std::string_view separator,
+                   std::uint8_t byte) {
+  return "bank " + std::to_string(options.bank) + ", EEPROM " + hexText(address, kAddressDigits) +
+         std::string(separator) + decimalAndHex(byte, kByteDigits);
+}
+
+void readByte(BoardSession& session, const EepromOptions& options) {
+  std::uint8_t byte = 0;
+  session.require(EEPROM_Read(session.slot(), static_cast<std::uint8_t>(options.bank),
+                              static_cast<std::uint16_t>(options.address), &byte),
+                  "EEPROM_Read");
+  std::cout << byteAt(options, options.address, ": ", byte) << '\n';
+}
+
+void writeByte(BoardSession& session, const EepromOptions& options) {
+  const auto byte = static_cast<std::uint8_t>(options.byte);
+  session.require(EEPROM_Write(session.slot(), static_cast<std::uint8_t>(options.bank),
+                               static_cast<std::uint16_t>(options.address), byte),
+                  "EEPROM_Write");
+  std::cout << byteAt(options, options.address, " <- ", byte) << '\n';
+}
+
+void dump(BoardSession& session, const EepromOptions& options) {
+  std::vector<std::uint8_t> bytes;
+  bytes.reserve(options.length);
+  std::optional<ProgressBar> progress;
+  if (options.length >= kProgressFromLength && isTerminal(StandardStream::error)) {
+    progress.emplace(std::cerr, options.length, "reading EEPROM");
+  }
+  std::uint8_t result = 1;
+  while (bytes.size() < options.length && result == 1) {
+    const auto address = static_cast<std::uint16_t>(options.start + bytes.size());
+    std::uint8_t byte = 0;
+    result = EEPROM_Read(session.slot(), static_cast<std::uint8_t>(options.bank), address, &byte);
+    if (result == 1) bytes.push_back(byte);
+    if (progress) progress->update(bytes.size());
+  }
+  progress.reset();
+  // What was read before a failure is still shown.
+  std::cout << hexDump(options.start, bytes);
+  session.require(result, "EEPROM_Read");
+}
+
+}  // namespace
+
+void addEepromCommands(CLI::App& app, Invocation& invocation) {
+  auto options = std::make_shared<EepromOptions>();
+  CLI::App* group = app.add_subcommand("eeprom", "Read, write or dump the EEPROM of a bank, byte by byte");
+  addNumber(*group, "--bank", options->bank, limits::kBank, "Bank whose EEPROM to use")->capture_default_str();
+
+  CLI::App* read = group->add_subcommand("read", "Read one byte");
+  addNumber(*read, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
+  read->callback([options, &invocation] {
+    invocation.action = [options](BoardSession& session) { readByte(session, *options); };
+  });
+
+  CLI::App* write = group->add_subcommand("write", "Write one byte");
+  addNumber(*write, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
+  addNumber(*write, "BYTE", options->byte, limits::kByte, "Byte, 0 to 255")->required();
+  write->callback([options, &invocation] {
+    invocation.action = [options](BoardSession& session) { writeByte(session, *options); };
+  });
+
+  CLI::App* dumpCommand = group->add_subcommand("dump", "Show a range as a hex and ASCII table");
+  addNumber(*dumpCommand, "--start", options->start, limits::kEepromAddress, "First address")->capture_default_str();
+  addNumber(*dumpCommand, "--length", options->length, limits::kEepromSize, "Number of bytes")
+      ->capture_default_str();
+  dumpCommand->callback([options, &invocation] {
+    if (options->length == 0) throw CLI::ValidationError("--length", "must be at least 1");
+    if (options->start + options->length > limits::kEepromSize) {
+      throw CLI::ValidationError("--length", "the range ends beyond the last EEPROM address, 65535");
+    }
+    invocation.action = [options](BoardSession& session) { dump(session, *options); };
+  });
+}
+
+}  // namespace bravik::cli

@@ -1,0 +1,46 @@
+// bravik status [--bank N] [--json]
+#include <iostream>
+#include <memory>
+
+#include "Bravik.h"
+#include "board/board_readings.h"
+#include "command_line/validators.h"
+#include "commands/commands.h"
+#include "format/status_report.h"
+#include "parsing/limits.h"
+
+namespace bravik::cli {
+namespace {
+
+struct StatusOptions {
+  std::uint32_t bank = 0;
+  bool json = false;
+};
+
+void runStatus(BoardSession& session, const StatusOptions& options) {
+  const auto bank = static_cast<std::uint8_t>(options.bank);
+  StatusReport report;
+  report.board = session.board();
+  report.slot = session.slot();
+  report.bank = bank;
+  report.revision = GetAPIRev();
+  report.readings = readReadings(session, bank);
+  report.portSetting = readPortSetting(session, bank);
+  report.network = readNetworkSettings(session);
+  std::cout << (options.json ? statusJson(report) + '\n' : statusTable(report));
+}
+
+}  // namespace
+
+void addStatusCommand(CLI::App& app, Invocation& invocation) {
+  auto options = std::make_shared<StatusOptions>();
+  CLI::App* status = app.add_subcommand(
+      "status", "Revision, every reading of a bank, its port setting and the board's network settings");
+  addNumber(*status, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
+  status->add_flag("--json", options->json, "One JSON object, for scripts");
+  status->callback([options, &invocation] {
+    invocation.action = [options](BoardSession& session) { runStatus(session, *options); };
+  });
+}
+
+}  // namespace bravik::cli

@@ -1,0 +1,86 @@
+#include "format/readings_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <cstdio>
+
+#include "format/json_object.h"
+
+namespace bravik::cli {
+namespace {
+
+constexpr int kVoltDecimals = 4;
+constexpr std::size_t kTimestampWidth = 24;  // 2024-01-15T10:20:30.123Z
+constexpr std::size_t kValueWidth = 8;       // "255.9961"
+constexpr std::size_t kColumnGap = 2;
+constexpr std::size_t kFormatBufferSize = 64;
+
+std::string fixed(double value, int decimals) {
+  std::array<char, kFormatBufferSize> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
+  return text.data();
+}
+
+std::string padLeft(std::string text, std::size_t width) {
+  if (text.size() < width) text.insert(0, width - text.size(), ' ');
+  return text;
+}
+
+std::string padRight(std::string text, std::size_t width) {
+  if (text.size() < width) text.append(width - text.size(), ' ');
+  return text;
+}
+
+std::string unitOf(const ChannelInfo& channel) { return channel.quantity == Quantity::volts ? "V" : "(unscaled)"; }
+
+std::size_t columnWidth(const ChannelInfo& channel) {
+  return std::max(kValueWidth, channel.heading.size()) + kColumnGap;
+}
+
+}  // namespace
+
+std::string formatReading(const ChannelInfo& channel, double value) {
+  return fixed(value, channel.quantity == Quantity::volts ? kVoltDecimals : 0);
+}
+
+std::vector<TableRow> readingRows(const Readings& readings) {
+  std::vector<TableRow> rows;
+  for (std::size_t index = 0; index < kChannels.size(); ++index) {
+    const ChannelInfo& channel = kChannels[index];
+    rows.push_back({std::string(channel.label), formatReading(channel, readings[index]), unitOf(channel)});
+  }
+  return rows;
+}
+
+std::string sampleHeaderLine() {
+  std::string line = padRight("Time (UTC)", kTimestampWidth);
+  for (const ChannelInfo& channel : kChannels) line += padLeft(std::string(channel.heading), columnWidth(channel));
+  return line;
+}
+
+std::string sampleLine(const std::string& timestamp, const Readings& readings) {
+  std::string line = padRight(timestamp, kTimestampWidth);
+  for (std::size_t index = 0; index < kChannels.size(); ++index) {
+    line += padLeft(formatReading(kChannels[index], readings[index]), columnWidth(kChannels[index]));
+  }
+  return line;
+}
+
+std::string csvHeaderLine() {
+  std::string line = "timestamp";
+  for (const ChannelInfo& channel : kChannels) {
+    line += ',';
+    line += channel.key;
+  }
+  return line;
+}
+
+std::string csvLine(const std::string& timestamp, const Readings& readings) {
+  std::string line = timestamp;
+  // The shortest exact text of each value: a log keeps what the board gave.
+  for (const double value : readings) line += ',' + jsonNumber(value);
+  return line;
+}
+
+}  // namespace bravik::cli

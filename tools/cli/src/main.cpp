@@ -1,0 +1,44 @@
+// bravik: the command-line tool for poking a test board by hand.
+#include <exception>
+#include <iostream>
+
+#include "board/board_connection.h"
+#include "command_line/command_line.h"
+#include "command_line/invocation.h"
+
+namespace {
+
+constexpr int kSuccess = 0;
+constexpr int kBoardFailure = 1;
+constexpr int kUsageError = 2;
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  using namespace bravik::cli;
+  Invocation invocation;
+  const auto app = makeApplication(invocation);
+  try {
+    app->parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    // --help is a "parse error" with exit code 0.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app->exit(error);
+    printUsageError(*app, error.what());
+    return kUsageError;
+  }
+  // A command group or nothing at all was given, with no command to run.
+  if (!invocation.action) {
+    printUsageError(*app, "a command is required");
+    return kUsageError;
+  }
+  try {
+    BoardConnection connection(invocation.board);
+    invocation.action(connection.session());
+    return kSuccess;
+  } catch (const std::exception& error) {
+    // A BoardError names the operation and the board; anything else is as unexpected.
+    std::cout.flush();
+    std::cerr << "bravik: " << error.what() << '\n';
+    return kBoardFailure;
+  }
+}

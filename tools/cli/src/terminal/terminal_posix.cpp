@@ -1,0 +1,14 @@
+#include <unistd.h>
+
+#include "terminal/terminal.h"
+
+namespace bravik::cli {
+
+bool isTerminal(StandardStream stream) {
+  return isatty(stream == StandardStream::output ? STDOUT_FILENO : STDERR_FILENO) == 1;
+}
+
+// Terminals here follow them already.
+bool enableEscapeSequences() { return true; }
+
+}  // namespace bravik::cli

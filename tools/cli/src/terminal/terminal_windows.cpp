@@ -1,0 +1,22 @@
+#include <windows.h>
+
+#include <io.h>
+
+#include <cstdio>
+
+#include "terminal/terminal.h"
+
+namespace bravik::cli {
+
+bool isTerminal(StandardStream stream) {
+  return _isatty(_fileno(stream == StandardStream::output ? stdout : stderr)) != 0;
+}
+
+bool enableEscapeSequences() {
+  HANDLE console = GetStdHandle(STD_OUTPUT_HANDLE);
+  DWORD mode = 0;
+  if (console == INVALID_HANDLE_VALUE || GetConsoleMode(console, &mode) == 0) return false;
+  return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+}  // namespace bravik::cli
