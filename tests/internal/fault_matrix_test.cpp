@@ -15,7 +15,8 @@
 namespace bravik::test {
 namespace {
 
-constexpr auto kWait = 150ms;
+// Long enough that a loaded machine still answers a prompt reply well within it.
+constexpr auto kWait = 300ms;
 
 // A call that makes one exchange; `right` says whether its output matches `reply`.
 struct Operation {

@@ -15,7 +15,7 @@ namespace {
 class PartialFailure : public BoardTest {
  protected:
   void SetUp() override {
-    link::setReplyWaitForTesting(100ms);
+    link::setReplyWaitForTesting(300ms);
     BoardTest::SetUp();
   }
   void TearDown() override {

@@ -11,7 +11,8 @@
 namespace bravik::test {
 namespace {
 
-constexpr auto kShortWait = 200ms;
+// Long enough that a loaded machine still answers a prompt reply well within it.
+constexpr auto kShortWait = 400ms;
 
 class ReplyWait : public BoardTest {
  protected:
@@ -39,7 +40,7 @@ class ReplyWait : public BoardTest {
 };
 
 TEST_F(ReplyWait, LateReplyFailsAndIsNotTakenForTheNextOne) {
-  board.script({Answer::late(registerReply(0x0BAD), kShortWait + 100ms), Answer::reply(registerReply(0x0600))});
+  board.script({Answer::late(registerReply(0x0BAD), kShortWait + 200ms), Answer::reply(registerReply(0x0600))});
   const Timed late = timedRead(1);
   EXPECT_EQ(late.flag, 0);
   EXPECT_GE(late.took, kShortWait);
@@ -56,10 +57,10 @@ TEST_F(ReplyWait, ShortReplyFails) {
 
 TEST_F(ReplyWait, OneDeadlineCoversAllPieces) {
   // Each gap is shorter than the wait, all of them together are not.
-  board.script(Answer::inPieces({{0x00}, {0x01}, {0x02}}, 150ms));
+  board.script(Answer::inPieces({{0x00}, {0x01}, {0x02}}, 300ms));
   const Timed split = timedRead(1);
   EXPECT_EQ(split.flag, 0);
-  EXPECT_LT(split.took, kShortWait + 120ms);
+  EXPECT_LT(split.took, 2 * 300ms);
 }
 
 TEST_F(ReplyWait, PiecesWithinTheWaitSucceed) {

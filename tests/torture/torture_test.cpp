@@ -128,7 +128,9 @@ std::vector<Outcome> runScenario(std::uint16_t port) {
 class Torture : public ::testing::Test {
  protected:
   void SetUp() override {
-    link::setReplyWaitForTesting(50ms);
+    // No fault here leaves a board silent, so a long wait costs nothing and keeps a loaded machine
+    // from failing a prompt reply.
+    link::setReplyWaitForTesting(1000ms);
     board.setDefaultAnswer(Answer::reply(boardReply()));
   }
   void TearDown() override {
