@@ -1,5 +1,6 @@
 #include "netconfig/dotted_address.h"
 
+#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -51,6 +52,8 @@ std::vector<std::int32_t> SplitIntegers(const char* text, char delimiter) {
   std::vector<std::int32_t> fields;
   const std::string_view rest(text);
   if (rest.empty()) return fields;
+  // One allocation for the whole list: n delimiters make n + 1 fields.
+  fields.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), delimiter)) + 1);
   std::size_t start = 0;
   for (;;) {
     const std::size_t end = rest.find(delimiter, start);
