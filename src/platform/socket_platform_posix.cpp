@@ -1,10 +1,13 @@
 // BSD sockets on Linux and other POSIX systems.
 //
-// A receive is bounded by SO_RCVTIMEO, set once per connection: a blocking recv() that times out
-// leaves a POSIX socket fully usable, and the common exchange costs no system call beyond its
-// send and receive (plus the non-blocking drain). Only a reply that arrives in pieces needs
-// poll() for the time that is left. Nothing here uses select(): descriptors of 1024 and above
-// are normal with 1024 slots.
+// The first receive of a reply is a blocking recv() bounded by SO_RCVTIMEO, set once per
+// connection: the common exchange then costs no system call beyond its drain, send and receive,
+// and a recv() that timed out leaves a POSIX socket fully usable. The kernel rounds such a time-out
+// to its timer wheel (a tick early, or up to an eighth late), so the socket's time-out is set a
+// quarter short of the reply wait, and when it expires the rest of the wait is spent in poll(),
+// which keeps the deadline to the millisecond. The same poll() serves the further pieces of a
+// reply, and waits too short for the timer wheel. Nothing here uses select(): descriptors of 1024
+// and above are normal with 1024 slots.
 #include "platform/socket_platform.h"
 
 #include <arpa/inet.h>
@@ -61,6 +64,14 @@ IoResult resultOfReceive(ssize_t count) noexcept {
   return {IoStatus::failed, 0};
 }
 
+// Below this, a reply wait is kept by poll() alone: the timer wheel's ticks would be too coarse.
+constexpr std::chrono::milliseconds kShortestSocketTimeout{100};
+
+// The socket's own time-out for a reply wait: short of it by more than the timer wheel's rounding.
+constexpr std::chrono::milliseconds socketTimeoutFor(std::chrono::milliseconds replyWait) noexcept {
+  return replyWait * 3 / 4;
+}
+
 timeval timevalOf(std::chrono::milliseconds duration) noexcept {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
   const auto micros = std::chrono::duration_cast<std::chrono::microseconds>(duration - seconds);
@@ -104,8 +115,9 @@ bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcep
 }
 
 bool prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {
+  if (replyWait < kShortestSocketTimeout) return true;
   const int descriptor = descriptorOf(socket);
-  const timeval bound = timevalOf(replyWait);
+  const timeval bound = timevalOf(socketTimeoutFor(replyWait));
   return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
          ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
 }
@@ -123,25 +135,30 @@ void discardPending(Socket socket) noexcept {
 }
 
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept {
-  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges().
+  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(); past that, and for waits too
+  // short to have it set, poll() waits for room until the deadline.
+  const int descriptor = descriptorOf(socket);
+  const int flags = deadline - Clock::now() < kShortestSocketTimeout ? MSG_NOSIGNAL | MSG_DONTWAIT : MSG_NOSIGNAL;
   for (;;) {
-    const ssize_t count = ::send(descriptorOf(socket), bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), flags);
     if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
-    if (errno == EINTR && Clock::now() < deadline) continue;
-    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return {IoStatus::timedOut, 0};
-    return {IoStatus::failed, 0};
+    if (errno == EINTR) continue;
+    if (errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::failed, 0};
+    const IoStatus room = waitFor(descriptor, POLLOUT, deadline);
+    if (room != IoStatus::transferred) return {room, 0};
   }
 }
 
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
-  // A blocking receive, bounded by SO_RCVTIMEO from prepareForExchanges().
+  // A wait too short for the socket's own time-out has none set: poll() keeps it.
+  if (deadline - Clock::now() < kShortestSocketTimeout) return receiveMore(socket, buffer, deadline);
   for (;;) {
     const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
-    if (count < 0 && errno == EINTR) {
-      if (Clock::now() >= deadline) return {IoStatus::timedOut, 0};
-      continue;
-    }
-    return resultOfReceive(count);
+    if (count < 0 && errno == EINTR) continue;
+    const IoResult result = resultOfReceive(count);
+    // The socket's time-out ends short of the deadline: wait out the rest precisely.
+    if (result.status == IoStatus::timedOut) return receiveMore(socket, buffer, deadline);
+    return result;
   }
 }
 

@@ -83,8 +83,10 @@ TEST_F(FrameExchange, SilentBoardFailsWithinTheReplyWait) {
   readWord(kSlot, 1, &flag);
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(flag, 0);
-  EXPECT_GE(waited, 2900ms);
-  EXPECT_LT(waited, 4500ms);
+  // Neither early nor late: the system's own socket time-outs are rounded by a tick early or by
+  // as much as an eighth late, so this shows that the wait keeps its deadline.
+  EXPECT_GE(waited, 3000ms);
+  EXPECT_LT(waited, 3040ms);
   // The slot is still usable for the next request.
   board.script(Answer::reply(registerReply(0x0101)));
   EXPECT_EQ(readWord(kSlot, 1, &flag), 0x0101);

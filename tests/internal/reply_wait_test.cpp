@@ -50,6 +50,28 @@ TEST_F(ReplyWait, LateReplyFailsAndIsNotTakenForTheNextOne) {
   EXPECT_EQ(next.word, 0x0600);
 }
 
+// A silent board is waited for exactly the reply wait: on a wait long enough for the socket's own
+// time-out and on one kept by polling alone.
+TEST(ReplyWaitLength, SilenceIsWaitedForTheWholeWaitAndNoLonger) {
+  for (const auto wait : {60ms, 400ms}) {
+    SCOPED_TRACE(::testing::Message() << wait.count() << " ms");
+    link::setReplyWaitForTesting(wait);
+    FakeBoard board;
+    board.setDefaultAnswer(Answer::silence());
+    ASSERT_EQ(Connect(21, kLoopback, board.port()), 1);
+    for (int attempt = 0; attempt < 3; ++attempt) {
+      std::uint16_t word = 0;
+      const auto start = std::chrono::steady_clock::now();
+      EXPECT_EQ(AccessBoardRegister(21, 0, 0, 1, &word), 0);
+      const auto took = std::chrono::steady_clock::now() - start;
+      EXPECT_GE(took, wait);
+      EXPECT_LT(took, wait + 100ms);
+    }
+    EXPECT_EQ(Disconnect(21), 1);
+  }
+  link::setReplyWaitForTesting(link::kReplyWait);
+}
+
 TEST_F(ReplyWait, ShortReplyFails) {
   board.script(Answer::reply({0x00, 0x12}));
   EXPECT_EQ(timedRead(1).flag, 0);
