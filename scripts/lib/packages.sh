@@ -7,6 +7,7 @@ bravik_packages=(
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   dpkg-dev pkg-config unzip
+  clang libclang-rt-14-dev
 )
 
 bravik_install_packages() {

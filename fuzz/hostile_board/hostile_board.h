@@ -1,0 +1,63 @@
+// An in-process hostile board: a loopback listener on 127.0.0.1, served by a thread of its own,
+// that answers each request frame as the fuzzer's reply plans say and reports what it received,
+// what it sent and whether it sent it while the library was surely still waiting, so that the
+// fuzzer can hold the library's results against it.
+#pragma once
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "hostile_board/reply_plan.h"
+
+namespace bravik::fuzz {
+
+inline constexpr std::size_t kRequestSize = 256;
+using RequestBytes = std::array<std::uint8_t, kRequestSize>;
+
+// One request frame that arrived during a call, and the board's answer to it.
+struct ExchangeRecord {
+  RequestBytes frame{};
+  Bytes sent;                         // every reply byte that went out for it, in order
+  std::size_t sentWhileCallRan = 0;   // how many of them went out before the call returned
+  bool completeInTime = false;        // its needed bytes went out while the library surely still waited
+  bool onlyInTime = true;             // none of its bytes went out later than that
+};
+
+struct CallRecord {
+  std::vector<ExchangeRecord> exchanges;  // in arrival order
+  std::size_t strayFrames = 0;            // frames that arrived while no call was being served
+  bool closed = false;                    // the board closed the connection during the call
+  bool reset = false;                     // ... by a reset
+  std::uint64_t bytesSentOnLink = 0;      // reply bytes sent on the current connection since it opened
+};
+
+struct CallPlan {
+  std::vector<ReplyPlan> replies;  // one for each request frame the call is expected to send
+  bool opensLink = false;          // the call is expected to connect to the board
+};
+
+class HostileBoard {
+ public:
+  HostileBoard();
+  ~HostileBoard();
+  HostileBoard(const HostileBoard&) = delete;
+  HostileBoard& operator=(const HostileBoard&) = delete;
+
+  [[nodiscard]] std::uint16_t port() const noexcept;
+  // A loopback port that is bound but not listening: a connection to it is refused.
+  [[nodiscard]] std::uint16_t refusingPort() const noexcept;
+
+  // Runs `call` on the calling thread while the board answers by `plan`; returns once every
+  // request of the call has been seen and every reply byte, held-back ones included, is out.
+  CallRecord serve(CallPlan plan, const std::function<void()>& call);
+
+ private:
+  class Server;
+  std::unique_ptr<Server> server_;
+};
+
+}  // namespace bravik::fuzz

@@ -1,0 +1,90 @@
+#include "hostile_board/reply_plan.h"
+
+#include <algorithm>
+
+namespace bravik::fuzz {
+namespace {
+
+constexpr std::size_t kMostSurplus = 32;
+
+// The shape byte: bits 0-1 the length, 2-3 the number of pieces less one, 4 a pause before every
+// piece but the first, 5-6 both set to defer the last piece, 7 set to draw a close or a late
+// acknowledgement. Replies that the library waits out in vain cost time, so they are the rarer
+// shapes.
+constexpr unsigned kLengthBits = 0x03;
+constexpr unsigned kPieceCountShift = 2;
+constexpr unsigned kPieceCountBits = 0x03;
+constexpr unsigned kDelayBit = 0x10;
+constexpr unsigned kDeferBits = 0x60;
+constexpr unsigned kFateBit = 0x80;
+
+enum Length : unsigned { exact = 0, surplus = 1, shortOfNeeded = 2, any = 3 };
+
+std::size_t replyLength(FuzzedDataProvider& input, unsigned kind, std::size_t needed) {
+  switch (kind) {
+    case exact: return needed;
+    case surplus: return needed + input.ConsumeIntegralInRange<std::size_t>(1, kMostSurplus);
+    case shortOfNeeded: return needed == 0 ? 0 : input.ConsumeIntegralInRange<std::size_t>(0, needed - 1);
+    default: return input.ConsumeIntegral<std::uint8_t>();
+  }
+}
+
+// One draw in eight each: an orderly close, a reset, a late acknowledgement.
+void drawFate(FuzzedDataProvider& input, ReplyPlan& plan) {
+  switch (input.ConsumeIntegralInRange(0, 7)) {
+    case 0: plan.close = Close::orderly; break;
+    case 1: plan.close = Close::abortive; break;
+    case 2: plan.lateAcknowledgement = true; break;
+    default: break;
+  }
+}
+
+// Joins every piece sent while the call runs, from the one that completes the needed bytes on.
+void joinFromCompletingPiece(std::vector<Piece>& pieces, std::size_t needed) {
+  std::size_t received = 0;
+  for (std::size_t at = 0; at < pieces.size() && !pieces[at].deferred; ++at) {
+    received += pieces[at].bytes.size();
+    if (received < needed) continue;
+    while (at + 1 < pieces.size() && !pieces[at + 1].deferred) {
+      Bytes& joined = pieces[at].bytes;
+      joined.insert(joined.end(), pieces[at + 1].bytes.begin(), pieces[at + 1].bytes.end());
+      pieces.erase(pieces.begin() + static_cast<std::ptrdiff_t>(at + 1));
+    }
+    return;
+  }
+}
+
+}  // namespace
+
+ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed) {
+  const auto shape = input.ConsumeIntegral<std::uint8_t>();
+  ReplyPlan plan;
+  plan.needed = needed;
+  if ((shape & kFateBit) != 0) drawFate(input, plan);
+
+  const std::size_t length = replyLength(input, shape & kLengthBits, needed);
+  Bytes bytes = input.ConsumeBytes<std::uint8_t>(length);
+  bytes.resize(length);  // zeros where the input ran out
+
+  const std::size_t pieceCount = 1 + ((shape >> kPieceCountShift) & kPieceCountBits);
+  std::vector<std::size_t> cuts;
+  for (std::size_t cut = 1; cut < pieceCount; ++cut) {
+    cuts.push_back(input.ConsumeIntegralInRange<std::size_t>(0, bytes.size()));
+  }
+  cuts.push_back(bytes.size());
+  std::sort(cuts.begin(), cuts.end());
+
+  std::size_t start = 0;
+  for (const std::size_t end : cuts) {
+    if (end == start) continue;
+    const auto from = bytes.begin();
+    plan.pieces.push_back({Bytes(from + static_cast<std::ptrdiff_t>(start), from + static_cast<std::ptrdiff_t>(end)),
+                           (shape & kDelayBit) != 0 && start > 0, false});
+    start = end;
+  }
+  if ((shape & kDeferBits) == kDeferBits && !plan.pieces.empty()) plan.pieces.back().deferred = true;
+  joinFromCompletingPiece(plan.pieces, needed);
+  return plan;
+}
+
+}  // namespace bravik::fuzz

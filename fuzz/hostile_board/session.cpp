@@ -1,0 +1,165 @@
+#include "hostile_board/session.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <span>
+#include <string>
+
+#include "Bravik.h"
+#include "hostile_board/tcp_counters.h"
+#include "hostile_board/timing.h"
+#include "link/socket_table.h"
+#include "support/oracle.h"
+
+namespace bravik::fuzz {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+constexpr std::uint16_t kSlotCount = 1024;
+constexpr int kOtherTargets = 16;  // one draw in this many names an empty slot, one an index out of range
+
+bool framesMatch(const std::vector<ExchangeRecord>& exchanges, const std::vector<ExpectedRequest>& requests) {
+  for (std::size_t at = 0; at < exchanges.size(); ++at) {
+    if (!requests[at].matches(exchanges[at].frame)) return false;
+  }
+  return true;
+}
+
+std::string hexBytes(std::span<const std::uint8_t> bytes) {
+  std::string text;
+  char hex[4];
+  for (const std::uint8_t byte : bytes) {
+    (void)std::snprintf(hex, sizeof hex, " %02x", byte);
+    text += hex;
+  }
+  return text;
+}
+
+// With BRAVIK_FUZZ_TRACE set, every call's requests and replies go to standard error: the way
+// to read what a reproducer does. A call that breaks an oracle is shown in any case.
+void trace(std::uint16_t index, std::uint8_t flag, std::chrono::nanoseconds took, const CallRecord& record,
+           bool always = false) {
+  static const bool enabled = std::getenv("BRAVIK_FUZZ_TRACE") != nullptr;  // NOLINT(concurrency-mt-unsafe)
+  if (!enabled && !always) return;
+  constexpr std::size_t kShownRequestBytes = 10;
+  std::string text = "call on slot " + std::to_string(index) + ": flag " + std::to_string(flag) + " after " +
+                     std::to_string(std::chrono::duration<double, std::milli>(took).count()) + " ms" +
+                     (record.closed ? ", board closed" : "") + (record.reset ? " by reset" : "") + "\n";
+  for (const ExchangeRecord& exchange : record.exchanges) {
+    text += "  request" + hexBytes(std::span(exchange.frame).first(kShownRequestBytes)) + " | reply " +
+            std::to_string(exchange.sent.size()) + " bytes (" + std::to_string(exchange.sentWhileCallRan) +
+            " while the call ran, " + (exchange.completeInTime ? "complete in time" : "not complete in time") + ", " +
+            (exchange.onlyInTime ? "all in time" : "some late") + "):" + hexBytes(exchange.sent) + "\n";
+  }
+  (void)std::fputs(text.c_str(), stderr);
+}
+
+}  // namespace
+
+Session::Session(FuzzedDataProvider& input, HostileBoard& board)
+    : input_(input), board_(board), slot_(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1)) {}
+
+Session::~Session() {
+  // Every input leaves every slot empty, so that inputs do not depend on each other.
+  if (holds_ != SlotHolds::nothing) {
+    const std::uint8_t closed = Disconnect(slot_);
+    require(closed == 1, "Disconnect of a slot that holds a socket gives 1");
+  }
+}
+
+void Session::setHolds(SlotHolds holds) noexcept {
+  holds_ = holds;
+  boardClosed_ = false;
+  boardReset_ = false;
+}
+
+std::uint16_t Session::pickIndex() {
+  switch (input_.ConsumeIntegralInRange(1, kOtherTargets)) {
+    case 1: return static_cast<std::uint16_t>((slot_ + 1) % kSlotCount);
+    case 2: return input_.ConsumeIntegralInRange<std::uint16_t>(kSlotCount, UINT16_MAX);
+    default: return slot_;
+  }
+}
+
+int Session::librarySocket() const {
+  return static_cast<int>(static_cast<std::uintptr_t>(bravik::link::socketInSlot(slot_)));
+}
+
+CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>& requests,
+                         std::chrono::milliseconds pauses, const std::function<std::uint8_t()>& call,
+                         Success success) {
+  const bool toBoard = index == slot_ && holds_ == SlotHolds::boardLink;
+  const bool open = toBoard && !boardClosed_;
+  const bool framesArrive = toBoard && !boardReset_;
+
+  CallPlan plan;
+  if (framesArrive) {
+    for (const ExpectedRequest& request : requests) plan.replies.push_back(makeReplyPlan(input_, request.needed));
+  }
+  CallOutcome outcome;
+  Clock::duration took{};
+  outcome.record = board_.serve(std::move(plan), [&] {
+    const Clock::time_point start = Clock::now();
+    outcome.flag = call();
+    took = Clock::now() - start;
+  });
+  const CallRecord& record = outcome.record;
+  trace(index, outcome.flag, took, record);
+  const auto require = [&](bool holds, const char* what) {
+    if (!holds) trace(index, outcome.flag, took, record, true);
+    fuzz::require(holds, what);
+  };
+  if (toBoard) {
+    require(awaitBytesReceived(librarySocket(), record.bytesSentOnLink, kSettleBound),
+            "every reply byte has reached the library before its next call");
+  }
+
+  require(record.strayFrames == 0, "no request goes out while no call runs");
+  require(outcome.flag <= 1, "a result flag is 0 or 1");
+  if (!framesArrive) {
+    require(record.exchanges.empty(), "a call on a slot without a board connection sends nothing");
+  } else if (record.reset) {
+    require(record.exchanges.size() <= requests.size() && framesMatch(record.exchanges, requests),
+            "each request frame holds what the interface says, in order");
+  } else {
+    require(record.exchanges.size() == requests.size(), "a call sends exactly its request frames");
+    require(framesMatch(record.exchanges, requests), "each request frame holds what the interface says, in order");
+  }
+  if (!open && !requests.empty()) require(outcome.flag == 0, "a call without a live board connection gives 0");
+
+  require(took <= requests.size() * kReplyWait + pauses + kCallSlack, "no call waits longer than its reply waits");
+  require(took >= pauses, "an I2C write pauses after every full segment");
+
+  if (record.closed) boardClosed_ = true;
+  if (record.reset) boardReset_ = true;
+  if (!open) return outcome;
+
+  const auto& exchanges = record.exchanges;
+  outcome.certain = std::all_of(exchanges.begin(), exchanges.end() - (exchanges.empty() ? 0 : 1),
+                                [](const ExchangeRecord& exchange) { return exchange.onlyInTime; });
+  if (outcome.certain && outcome.flag == 1) {
+    for (std::size_t at = 0; at < exchanges.size(); ++at) {
+      require(exchanges[at].sent.size() >= requests[at].needed, "a success needs every reply complete");
+    }
+  }
+  if (!record.closed) {
+    bool anyUnanswered = false;
+    for (std::size_t at = 0; at < exchanges.size(); ++at) {
+      anyUnanswered = anyUnanswered || exchanges[at].sentWhileCallRan < requests[at].needed;
+    }
+    if (anyUnanswered) {
+      require(took >= kReplyWait - kClockTolerance, "a request left unanswered is waited for the whole reply wait");
+    }
+  }
+  outcome.answered = outcome.certain && !record.closed && !requests.empty() && exchanges.size() == requests.size() &&
+                     std::all_of(exchanges.begin(), exchanges.end(),
+                                 [](const ExchangeRecord& exchange) { return exchange.completeInTime; });
+  if (outcome.answered && success == Success::followsReplies) {
+    require(outcome.flag == 1, "a call whose every request was answered in time gives 1");
+  }
+  return outcome;
+}
+
+}  // namespace bravik::fuzz

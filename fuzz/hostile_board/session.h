@@ -1,0 +1,66 @@
+// One fuzzer input's run against the hostile board: the library slot it uses, what that slot
+// holds, and the checks that every call must pass whatever it does.
+#pragma once
+
+#include <fuzzer/FuzzedDataProvider.h>
+
+#include <chrono>
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "hostile_board/expected_request.h"
+#include "hostile_board/hostile_board.h"
+
+namespace bravik::fuzz {
+
+enum class SlotHolds : std::uint8_t { nothing, boardLink, deadSocket };
+
+struct CallOutcome {
+  std::uint8_t flag = 0;
+  CallRecord record;
+  // Every byte that the library could take as a reply to a request was sent for that request:
+  // no reply of an earlier request of the call can have trailed into a later one.
+  bool certain = false;
+  // Every request was answered completely while the library surely still waited, and the board
+  // did not close: a call whose success depends only on its replies must succeed.
+  bool answered = false;
+};
+
+class Session {
+ public:
+  Session(FuzzedDataProvider& input, HostileBoard& board);
+  ~Session();
+  Session(const Session&) = delete;
+  Session& operator=(const Session&) = delete;
+
+  [[nodiscard]] FuzzedDataProvider& input() noexcept { return input_; }
+  [[nodiscard]] HostileBoard& board() noexcept { return board_; }
+  [[nodiscard]] std::uint16_t slot() const noexcept { return slot_; }
+  [[nodiscard]] SlotHolds holds() const noexcept { return holds_; }
+  void setHolds(SlotHolds holds) noexcept;
+
+  // Mostly the session's slot; sometimes another, empty slot or an index out of range.
+  [[nodiscard]] std::uint16_t pickIndex();
+
+  enum class Success : std::uint8_t { followsReplies, decidedByCaller };
+
+  // Runs `call`, which should send `requests` (in order) when it names a slot linked to the
+  // board, while the board answers by plans drawn from the input. Checks the requests that went
+  // out, the bounds on the call's time, and the flag against what the board did.
+  CallOutcome run(std::uint16_t index, const std::vector<ExpectedRequest>& requests,
+                  std::chrono::milliseconds pauses, const std::function<std::uint8_t()>& call,
+                  Success success = Success::followsReplies);
+
+ private:
+  [[nodiscard]] int librarySocket() const;
+
+  FuzzedDataProvider& input_;
+  HostileBoard& board_;
+  std::uint16_t slot_;
+  SlotHolds holds_ = SlotHolds::nothing;
+  bool boardClosed_ = false;
+  bool boardReset_ = false;
+};
+
+}  // namespace bravik::fuzz
