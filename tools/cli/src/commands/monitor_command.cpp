@@ -123,6 +123,8 @@ class SampleClock {
     while (!due && !interrupted_) context_.run_one();
     if (!due) {
       timer_.cancel();
+      // The cancelled wait's handler still runs and sets `due`, which cppcheck cannot see.
+      // cppcheck-suppress knownConditionTrueFalse
       while (!due) context_.run_one();
     }
     return !interrupted_;
