@@ -152,14 +152,13 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
   // A wait too short for the socket's own time-out has none set: poll() keeps it.
   if (deadline - Clock::now() < kShortestSocketTimeout) return receiveMore(socket, buffer, deadline);
-  for (;;) {
-    const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
-    if (count < 0 && errno == EINTR) continue;
-    const IoResult result = resultOfReceive(count);
-    // The socket's time-out ends short of the deadline: wait out the rest precisely.
-    if (result.status == IoStatus::timedOut) return receiveMore(socket, buffer, deadline);
-    return result;
-  }
+  const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
+  // After a signal, or when the socket's time-out ends short of the deadline, poll() waits out
+  // the rest precisely: a restarted recv() would start its time-out anew.
+  if (count < 0 && errno == EINTR) return receiveMore(socket, buffer, deadline);
+  const IoResult result = resultOfReceive(count);
+  if (result.status == IoStatus::timedOut) return receiveMore(socket, buffer, deadline);
+  return result;
 }
 
 IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
