@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "bravik_board/simulator.h"
+#include "running_simulator.h"
 
 namespace bravik::test {
 namespace {
@@ -21,14 +21,6 @@ namespace {
 constexpr int kThreads = 6;
 constexpr int kRounds = 150;
 constexpr std::uint8_t kMemoryDevice = 0xA0;
-
-struct Board {
-  Board() {
-    simulator.start();
-    simulator.runInBackground();
-  }
-  board::Simulator simulator;
-};
 
 // One thread's work; returns the number of wrong results.
 int hammer(std::uint16_t slot, std::uint16_t port) {
@@ -74,13 +66,13 @@ int hammer(std::uint16_t slot, std::uint16_t port) {
 }
 
 TEST(Threads, EachThreadSeesOnlyItsOwnBoard) {
-  std::vector<std::unique_ptr<Board>> boards;
-  for (int i = 0; i < kThreads; ++i) boards.push_back(std::make_unique<Board>());
+  std::vector<std::unique_ptr<board::test::RunningSimulator>> boards;
+  for (int i = 0; i < kThreads; ++i) boards.push_back(std::make_unique<board::test::RunningSimulator>());
   std::array<std::atomic<int>, kThreads> wrong{};
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      wrong[static_cast<std::size_t>(i)] = hammer(static_cast<std::uint16_t>(100 + i), boards[static_cast<std::size_t>(i)]->simulator.port());
+      wrong[static_cast<std::size_t>(i)] = hammer(static_cast<std::uint16_t>(100 + i), boards[static_cast<std::size_t>(i)]->port());
     });
   }
   for (std::thread& thread : threads) thread.join();
