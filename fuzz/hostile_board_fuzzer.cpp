@@ -12,7 +12,7 @@
 #include "hostile_board/hostile_board.h"
 #include "hostile_board/session.h"
 #include "hostile_board/timing.h"
-#include "link/reply_wait.h"
+#include "link/exchange.h"
 
 namespace {
 

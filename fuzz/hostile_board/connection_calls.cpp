@@ -3,7 +3,7 @@
 #include "Bravik.h"
 #include "hostile_board/calls.h"
 #include "hostile_board/timing.h"
-#include "link/socket_table.h"
+#include "link/slots.h"
 #include "support/oracle.h"
 
 namespace bravik::fuzz {

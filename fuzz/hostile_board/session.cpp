@@ -9,7 +9,7 @@
 #include "Bravik.h"
 #include "hostile_board/tcp_counters.h"
 #include "hostile_board/timing.h"
-#include "link/socket_table.h"
+#include "link/slots.h"
 #include "support/oracle.h"
 
 namespace bravik::fuzz {

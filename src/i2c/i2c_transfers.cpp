@@ -4,11 +4,7 @@
 
 #include "Bravik.h"
 #include "i2c/i2c_frame.h"
-#include "link/byte_order.h"
-#include "link/frame_buffers.h"
-#include "link/frame_exchange.h"
-#include "link/library_lock.h"
-#include "link/result_flag.h"
+#include "link/exchange.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::i2c {
@@ -22,8 +18,8 @@ struct CallerBytes {
   std::uint8_t closing;
 };
 
-void buildHeader(std::uint8_t direction, std::uint8_t count, const CallerBytes& bytes) noexcept {
-  link::RequestFrame& frame = link::requestFrame();
+void writeHeader(link::RequestFrame& frame, std::uint8_t direction, std::uint8_t count,
+                 const CallerBytes& bytes) noexcept {
   link::storeWordLittleEndian(frame, link::kCommandOffset, kI2cCommandWord);
   frame[kDirectionOffset] = direction;
   frame[kCountOffset] = count;
@@ -36,10 +32,16 @@ void buildHeader(std::uint8_t direction, std::uint8_t count, const CallerBytes& 
 
 // One write segment of 1 to 64 bytes; `bytes` carries the opening and closing values that this
 // segment is to send.
-bool SendWriteSegment(std::uint16_t connIndex, const CallerBytes& bytes, std::span<const std::uint8_t> data) noexcept {
-  buildHeader(kDirectionWrite, static_cast<std::uint8_t>(data.size()), bytes);
-  std::ranges::copy(data, link::requestFrame().begin() + kDataOffset);
-  return link::ExchangeRequestFrame(connIndex, kWriteReplyBytes);
+bool SendWriteSegment(const link::SlotCall& call, const CallerBytes& bytes,
+                      std::span<const std::uint8_t> data) noexcept {
+  link::ResponseArea reply;
+  return link::exchangeRequest(
+      call,
+      [&](link::RequestFrame& frame) {
+        writeHeader(frame, kDirectionWrite, static_cast<std::uint8_t>(data.size()), bytes);
+        std::ranges::copy(data, frame.begin() + kDataOffset);
+      },
+      reply, kWriteReplyBytes);
 }
 
 }  // namespace
@@ -52,11 +54,14 @@ using namespace bravik;
 BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte, uint8_t byteCount,
                             uint8_t* readBuffer, uint8_t openingByte, uint8_t closingByte) {
   if (readBuffer == nullptr && byteCount > 0) return link::kFailure;
-  const link::LibraryLock lock;
-  i2c::buildHeader(i2c::kDirectionRead, byteCount, {prefixByte, headerByte, openingByte, closingByte});
+  const link::SlotCall call(connIndex);
+  const i2c::CallerBytes bytes{prefixByte, headerByte, openingByte, closingByte};
+  link::ResponseArea reply;
   // A read of n bytes needs n reply bytes; a read of none still needs the reply to arrive.
-  const bool succeeded = link::ExchangeRequestFrame(connIndex, std::max<std::size_t>(byteCount, 1));
-  std::copy_n(link::responseArea().begin(), byteCount, readBuffer);
+  const bool succeeded = link::exchangeRequest(
+      call, [&](link::RequestFrame& frame) { i2c::writeHeader(frame, i2c::kDirectionRead, byteCount, bytes); },
+      reply, std::max<std::size_t>(byteCount, 1));
+  std::copy_n(reply.begin(), byteCount, readBuffer);
   return link::resultFlag(succeeded);
 }
 
@@ -64,7 +69,7 @@ BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t hea
                              uint8_t byteCount, uint8_t openingByte, uint8_t closingByte) {
   if (byteCount == 0) return link::kSuccess;
   if (writeData == nullptr) return link::kFailure;
-  const link::LibraryLock lock;
+  const link::SlotCall call(connIndex);
   const std::span<const std::uint8_t> data(writeData, byteCount);
   bool allSucceeded = true;
   // A failed segment does not end the transfer: the rest still goes out, pauses included.
@@ -74,7 +79,7 @@ BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t hea
     const bool last = start + segment.size() == data.size();
     const i2c::CallerBytes bytes{prefixByte, headerByte, first ? openingByte : std::uint8_t{0},
                                  last ? closingByte : std::uint8_t{0}};
-    allSucceeded = i2c::SendWriteSegment(connIndex, bytes, segment) && allSucceeded;
+    allSucceeded = i2c::SendWriteSegment(call, bytes, segment) && allSucceeded;
     if (segment.size() == i2c::kSegmentSize) platform::sleepFor(i2c::kFullSegmentPause);
   }
   return link::resultFlag(allSucceeded);

@@ -4,8 +4,7 @@
 #include <new>
 
 #include "Bravik.h"
-#include "link/library_lock.h"
-#include "link/result_flag.h"
+#include "link/exchange.h"
 #include "netconfig/dotted_address.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
@@ -51,18 +50,18 @@ std::uint8_t writeSetting(std::uint16_t connIndex, const NetworkSetting& setting
   const Write earlier = setting.writesSecondWordFirst ? second : first;
   const Write later = setting.writesSecondWordFirst ? first : second;
 
-  const link::LibraryLock lock;
+  const link::SlotCall call(connIndex);
   // Both writes go out whatever the first gave; a half-written setting is no success.
-  const bool earlierWritten = registers::writeRegister(connIndex, kNetworkBank, earlier.reg, earlier.word);
-  const bool laterWritten = registers::writeRegister(connIndex, kNetworkBank, later.reg, later.word);
+  const bool earlierWritten = registers::writeRegister(call, kNetworkBank, earlier.reg, earlier.word);
+  const bool laterWritten = registers::writeRegister(call, kNetworkBank, later.reg, later.word);
   return link::resultFlag(earlierWritten && laterWritten);
 }
 
 std::uint8_t readSetting(std::uint16_t connIndex, const NetworkSetting& setting, char* addressBuffer) noexcept {
   if (addressBuffer == nullptr) return link::kFailure;
-  const link::LibraryLock lock;
-  const registers::RegisterRead first = registers::readRegister(connIndex, kNetworkBank, setting.firstWordRegister);
-  const registers::RegisterRead second = registers::readRegister(connIndex, kNetworkBank, setting.secondWordRegister);
+  const link::SlotCall call(connIndex);
+  const registers::RegisterRead first = registers::readRegister(call, kNetworkBank, setting.firstWordRegister);
+  const registers::RegisterRead second = registers::readRegister(call, kNetworkBank, setting.secondWordRegister);
   const netconfig::DottedText text = netconfig::FormatDottedAddress(first.word, second.word);
   const std::string_view chars = text.view();
   // A text of 15 characters needs 16 bytes with its NUL: it does not fit, so the reader leaves

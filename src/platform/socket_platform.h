@@ -32,6 +32,12 @@ struct IoResult {
   std::size_t bytes;  // bytes moved, when status is transferred
 };
 
+// How a connected socket's waits are kept to their deadline.
+enum class WaitMode : std::uint8_t {
+  prepared,  // prepareForExchanges() succeeded: the socket's own set-up bounds its waits cheaply
+  polled,    // it did not run or failed: every transfer waits for readiness first, within the deadline
+};
+
 // Starts the sockets layer (a no-op where it needs no start). Never undone.
 void startSockets() noexcept;
 
@@ -50,25 +56,32 @@ void startSockets() noexcept;
 [[nodiscard]] bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcept;
 
 // Prepares a connected socket for exchanges whose every receive waits at most `replyWait`.
-// Where the system can bound a blocking receive without leaving the socket in doubt, this
-// sets that bound once here, so that each exchange saves a system call.
-[[nodiscard]] bool prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept;
+// Where the system can bound a blocking receive without leaving the socket in doubt, this sets
+// that bound once here, so that each exchange saves a system call. Returns how the socket's waits
+// are to be kept from now on, or nothing when the preparation failed: the socket is then to be
+// used with WaitMode::polled, which needs no preparation.
+[[nodiscard]] std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept;
 
 // Throws away every byte already waiting on the socket, without waiting for more.
-void discardPending(Socket socket) noexcept;
+void discardPending(Socket socket, WaitMode mode) noexcept;
 
 // One send of `bytes`, waiting at most until `deadline` for room to send; never raises SIGPIPE.
 // A short count is reported as transferred.
-[[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept;
+[[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline,
+                                WaitMode mode) noexcept;
 
 // The first receive of a reply, right after its request went out: waits for bytes, at most
 // until `deadline`. Interrupted waits are resumed.
-[[nodiscard]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer,
-                                    Deadline deadline) noexcept;
+[[nodiscard]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline,
+                                    WaitMode mode) noexcept;
 
 // A further receive of a reply that arrives in pieces: waits at most until `deadline`.
 [[nodiscard]] IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer,
                                    Deadline deadline) noexcept;
+
+// Shuts the connection down both ways without closing the socket: a call waiting on it, in
+// another thread, returns at once. The descriptor stays the caller's to close.
+void shutDown(Socket socket) noexcept;
 
 // Closes the socket; true when the system reports it closed.
 [[nodiscard]] bool closeSocket(Socket socket) noexcept;

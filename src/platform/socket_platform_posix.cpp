@@ -114,15 +114,17 @@ bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcep
   return ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
 }
 
-bool prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {
-  if (replyWait < kShortestSocketTimeout) return true;
+std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {
+  if (replyWait < kShortestSocketTimeout) return WaitMode::polled;
   const int descriptor = descriptorOf(socket);
   const timeval bound = timevalOf(socketTimeoutFor(replyWait));
-  return ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
-         ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
+  const bool set = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
+                   ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
+  if (!set) return std::nullopt;
+  return WaitMode::prepared;
 }
 
-void discardPending(Socket socket) noexcept {
+void discardPending(Socket socket, WaitMode) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   std::uint8_t scratch[1024];
@@ -134,11 +136,12 @@ void discardPending(Socket socket) noexcept {
   }
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept {
-  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(); past that, and for waits too
-  // short to have it set, poll() waits for room until the deadline.
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
+  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(); past that, for waits too
+  // short to have it set, and on sockets without it, poll() waits for room until the deadline.
   const int descriptor = descriptorOf(socket);
-  const int flags = deadline - Clock::now() < kShortestSocketTimeout ? MSG_NOSIGNAL | MSG_DONTWAIT : MSG_NOSIGNAL;
+  const bool bySocket = mode == WaitMode::prepared && deadline - Clock::now() >= kShortestSocketTimeout;
+  const int flags = bySocket ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
   for (;;) {
     const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), flags);
     if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
@@ -149,9 +152,11 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
-  // A wait too short for the socket's own time-out has none set: poll() keeps it.
-  if (deadline - Clock::now() < kShortestSocketTimeout) return receiveMore(socket, buffer, deadline);
+IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode mode) noexcept {
+  // A socket without its own time-out, and a wait too short for one, are kept by poll().
+  if (mode != WaitMode::prepared || deadline - Clock::now() < kShortestSocketTimeout) {
+    return receiveMore(socket, buffer, deadline);
+  }
   const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
   // After a signal, or when the socket's time-out ends short of the deadline, poll() waits out
   // the rest precisely: a restarted recv() would start its time-out anew.
@@ -171,6 +176,8 @@ IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline dea
     return resultOfReceive(count);
   }
 }
+
+void shutDown(Socket socket) noexcept { static_cast<void>(::shutdown(descriptorOf(socket), SHUT_RDWR)); }
 
 bool closeSocket(Socket socket) noexcept {
   // A close interrupted by a signal has still released the descriptor on Linux: do not retry.

@@ -5,7 +5,9 @@
 // connected socket is switched to non-blocking mode once: the drain is one receive that finds
 // nothing, a send that finds no room waits for it with select(), and every reply waits to become
 // readable with select(), which leaves the socket as it was when the wait runs out. select() is
-// safe here: each call watches one socket, far below the set's capacity.
+// safe here: each call watches one socket, far below the set's capacity. A socket that could not
+// be switched stays blocking; its drain and sends then wait for readiness first, so the deadline
+// bounds them too.
 #include "platform/socket_platform.h"
 
 #include <climits>
@@ -98,23 +100,33 @@ bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcep
   return ::connect(handleOf(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
 }
 
-bool prepareForExchanges(Socket socket, std::chrono::milliseconds) noexcept {
+std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds) noexcept {
   u_long nonBlocking = 1;
-  return ::ioctlsocket(handleOf(socket), FIONBIO, &nonBlocking) == 0;
+  if (::ioctlsocket(handleOf(socket), FIONBIO, &nonBlocking) != 0) return std::nullopt;
+  return WaitMode::prepared;
 }
 
-void discardPending(Socket socket) noexcept {
+void discardPending(Socket socket, WaitMode mode) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   const SOCKET handle = handleOf(socket);
   char scratch[1024];
   for (int receive = 0; receive < kMostReceives; ++receive) {
+    // A socket left blocking would wait in recv() for bytes that may never come: look first.
+    if (mode == WaitMode::polled && waitUntil(handle, Readiness::readable, Clock::now()) != IoStatus::transferred) {
+      return;
+    }
     if (::recv(handle, scratch, sizeof scratch, 0) <= 0) return;
   }
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline) noexcept {
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
   const SOCKET handle = handleOf(socket);
+  // A socket left blocking sends only once there is room, so the send does not wait past the deadline.
+  if (mode == WaitMode::polled) {
+    const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
+    if (room != IoStatus::transferred) return {room, 0};
+  }
   for (;;) {
     const int count = ::send(handle, reinterpret_cast<const char*>(bytes.data()), clampedLength(bytes.size()), 0);
     if (count != SOCKET_ERROR) return {IoStatus::transferred, static_cast<std::size_t>(count)};
@@ -124,13 +136,16 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
+// Every receive waits for readiness first, so a socket left blocking is bounded the same way.
+IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode) noexcept {
   return receiveWhenReadable(socket, buffer, deadline);
 }
 
 IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
   return receiveWhenReadable(socket, buffer, deadline);
 }
+
+void shutDown(Socket socket) noexcept { static_cast<void>(::shutdown(handleOf(socket), SD_BOTH)); }
 
 bool closeSocket(Socket socket) noexcept { return ::closesocket(handleOf(socket)) == 0; }
 

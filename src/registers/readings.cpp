@@ -1,7 +1,6 @@
 // The nine supply and measurement readings: one register read each, converted to a double.
 #include "Bravik.h"
-#include "link/library_lock.h"
-#include "link/result_flag.h"
+#include "link/exchange.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
 
@@ -12,8 +11,8 @@ using namespace bravik;
 std::uint8_t readMeasurement(std::uint16_t connIndex, std::uint8_t bank, registers::Reading reading,
                              double* output) noexcept {
   if (output == nullptr) return link::kFailure;
-  const link::LibraryLock lock;
-  const registers::RegisterRead read = registers::readRegister(connIndex, bank, reading.reg);
+  const link::SlotCall call(connIndex);
+  const registers::RegisterRead read = registers::readRegister(call, bank, reading.reg);
   *output = static_cast<double>(read.word) * reading.scale;
   return link::resultFlag(read.succeeded);
 }

@@ -1,8 +1,10 @@
 // Single register reads and writes, the one path by which every register-based call reaches the
-// board. The caller holds the library lock.
+// board. Each runs inside its exported call's hold on the slot.
 #pragma once
 
 #include <cstdint>
+
+#include "link/slots.h"
 
 namespace bravik::registers {
 
@@ -12,9 +14,9 @@ struct RegisterRead {
   std::uint16_t word;
 };
 
-[[nodiscard]] RegisterRead readRegister(std::uint16_t connIndex, std::uint16_t bank, std::uint16_t reg) noexcept;
+[[nodiscard]] RegisterRead readRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg) noexcept;
 
-[[nodiscard]] bool writeRegister(std::uint16_t connIndex, std::uint16_t bank, std::uint16_t reg,
+[[nodiscard]] bool writeRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg,
                                  std::uint16_t word) noexcept;
 
 }  // namespace bravik::registers

@@ -1,7 +1,6 @@
 // Board settings and the interface revision.
 #include "Bravik.h"
-#include "link/library_lock.h"
-#include "link/result_flag.h"
+#include "link/exchange.h"
 #include "registers/module_supply.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
@@ -11,8 +10,8 @@ namespace {
 using namespace bravik;
 
 std::uint8_t writeSetting(std::uint16_t connIndex, std::uint8_t bank, std::uint16_t reg, std::uint16_t word) noexcept {
-  const link::LibraryLock lock;
-  return link::resultFlag(registers::writeRegister(connIndex, bank, reg, word));
+  const link::SlotCall call(connIndex);
+  return link::resultFlag(registers::writeRegister(call, bank, reg, word));
 }
 
 }  // namespace
@@ -27,8 +26,8 @@ BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port) {
 
 BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t* port) {
   if (port == nullptr) return link::kFailure;
-  const link::LibraryLock lock;
-  const registers::RegisterRead read = registers::readRegister(connIndex, bank, registers::reg::kPortSetting);
+  const link::SlotCall call(connIndex);
+  const registers::RegisterRead read = registers::readRegister(call, bank, registers::reg::kPortSetting);
   *port = read.word;
   return link::resultFlag(read.succeeded);
 }
@@ -46,12 +45,12 @@ BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank, uin
 }
 
 BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank, uint32_t noiseFrequency) {
-  const link::LibraryLock lock;
+  const link::SlotCall call(connIndex);
   const auto high = static_cast<std::uint16_t>(noiseFrequency >> registers::kFrequencyHighShift);
   const auto low = static_cast<std::uint16_t>(noiseFrequency & registers::kFrequencyLowMask);
   // Both writes go out whatever the first gave; success needs both.
-  const bool highWritten = registers::writeRegister(connIndex, bank, registers::reg::kVccNoiseFrequencyHigh, high);
-  const bool lowWritten = registers::writeRegister(connIndex, bank, registers::reg::kVccNoiseFrequencyLow, low);
+  const bool highWritten = registers::writeRegister(call, bank, registers::reg::kVccNoiseFrequencyHigh, high);
+  const bool lowWritten = registers::writeRegister(call, bank, registers::reg::kVccNoiseFrequencyLow, low);
   return link::resultFlag(highWritten && lowWritten);
 }
 

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "link/reply_wait.h"
+#include "link/exchange.h"
 #include "support/board_test.h"
 
 namespace bravik::test {

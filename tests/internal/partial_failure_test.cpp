@@ -6,7 +6,7 @@
 #include <numeric>
 
 #include "Bravik.h"
-#include "link/reply_wait.h"
+#include "link/exchange.h"
 #include "support/board_test.h"
 
 namespace bravik::test {

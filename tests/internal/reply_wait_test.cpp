@@ -5,7 +5,7 @@
 #include <chrono>
 
 #include "Bravik.h"
-#include "link/reply_wait.h"
+#include "link/exchange.h"
 #include "support/board_test.h"
 
 namespace bravik::test {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "link/reply_wait.h"
+#include "link/exchange.h"
 #include "support/fake_board.h"
 #include "torture/fault_injection.h"
 

@@ -1,0 +1,95 @@
+// One request-reply exchange on a slot's connection, and what every exchange of the process
+// shares: the record of the latest request frame and of the response area.
+//
+// Each frame goes out with whatever the process's previous frame left in the bytes it does not
+// write, and a decoder reads, past the bytes its reply brought, what earlier replies left. The
+// record keeps that true with slots running side by side: a call composes its frame from the
+// record and publishes it back, and later merges its reply into the record, each under a lock
+// held for the copy alone. The exchange itself runs on the call's own copies, under its slot's
+// call lock only, so no wait holds any other slot.
+#pragma once
+
+#include <array>
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <mutex>
+#include <span>
+
+#include "link/slots.h"
+
+namespace bravik::link {
+
+inline constexpr std::size_t kRequestFrameSize = 256;
+inline constexpr std::size_t kResponseAreaSize = 1024;
+
+// Request byte 0 names the frame kind in every frame.
+inline constexpr std::size_t kCommandOffset = 0;
+
+using RequestFrame = std::array<std::uint8_t, kRequestFrameSize>;
+using ResponseArea = std::array<std::uint8_t, kResponseAreaSize>;
+
+// The one-byte result of every exported board operation.
+inline constexpr std::uint8_t kSuccess = 1;
+inline constexpr std::uint8_t kFailure = 0;
+
+[[nodiscard]] constexpr std::uint8_t resultFlag(bool succeeded) noexcept { return succeeded ? kSuccess : kFailure; }
+
+// Little-endian 16-bit words, as the board carries them.
+inline void storeWordLittleEndian(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t word) noexcept {
+  bytes[offset] = static_cast<std::uint8_t>(word & 0xFFu);
+  bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
+}
+
+[[nodiscard]] inline std::uint16_t loadWordLittleEndian(std::span<const std::uint8_t> bytes,
+                                                        std::size_t offset) noexcept {
+  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
+}
+
+// How long one exchange waits, in all, for room to send and for its complete reply.
+inline constexpr std::chrono::milliseconds kReplyWait{3000};
+
+[[nodiscard]] std::chrono::milliseconds replyWait() noexcept;
+
+// Internal test hook, not exported: changes the wait for connections opened after the call.
+void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept;
+
+// The process's latest request frame and response area, and the lock that orders every call's
+// copies to and from them.
+struct ExchangeRecord {
+  std::mutex lock;
+  RequestFrame lastRequest{};
+  ResponseArea lastResponse{};
+};
+
+[[nodiscard]] ExchangeRecord& exchangeRecord() noexcept;
+
+// Sends `frame` on the call's slot and gathers the reply into `reply` until at least
+// `replyBytesNeeded` bytes have arrived, never past its end. Bytes already waiting on the socket
+// before the send (a late reply to an exchange that gave up, the surplus of a longer reply) are
+// discarded first. Whatever arrived, also on failure, is merged into the record's response area,
+// and `reply` then shows its first `replyBytesNeeded` bytes as the record holds them. Returns true
+// when the whole frame went out and the needed bytes arrived within the reply wait. Fails without
+// sending for an index out of range or an empty slot; a closed connection or a failed receive
+// fails too.
+[[nodiscard]] bool ExchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
+                                 std::size_t replyBytesNeeded) noexcept;
+
+// One exchange of a frame builder: `writeFields(frame)` writes the bytes its frame kind defines
+// into a copy of the process's latest frame, which then becomes the latest frame; then the frame
+// is exchanged as ExchangeFrame does.
+template <typename WriteFields>
+[[nodiscard]] bool exchangeRequest(const SlotCall& call, WriteFields&& writeFields, ResponseArea& reply,
+                                   std::size_t replyBytesNeeded) noexcept {
+  RequestFrame frame;
+  {
+    ExchangeRecord& record = exchangeRecord();
+    const std::lock_guard lock(record.lock);
+    frame = record.lastRequest;
+    writeFields(frame);
+    record.lastRequest = frame;
+  }
+  return ExchangeFrame(call, frame, reply, replyBytesNeeded);
+}
+
+}  // namespace bravik::link

@@ -1,0 +1,133 @@
+// The slot table, the exported Connect and Disconnect, and the hold of calls on their slots.
+#include "link/slots.h"
+
+#include <array>
+#include <mutex>
+#include <optional>
+
+#include "Bravik.h"
+#include "link/exchange.h"
+
+namespace bravik::link {
+
+struct Slot {
+  std::mutex callLock;   // held by one exported call for all of it
+  std::mutex stateLock;  // guards the fields below; held only to read or change them
+  platform::Socket socket = platform::kNoSocket;
+  platform::WaitMode waitMode = platform::WaitMode::polled;
+  // A call is using a socket of this slot (an exchange, or Connect's attempt): a Disconnect
+  // meanwhile leaves the closing to that call.
+  bool inUse = false;
+  platform::Socket closeOnRelease = platform::kNoSocket;
+
+  // Ends a call's use of the slot's socket; closes it when a Disconnect came meanwhile.
+  // Returns true when the slot still holds `socket`.
+  bool release(platform::Socket used) noexcept {
+    const std::lock_guard lock(stateLock);
+    inUse = false;
+    if (closeOnRelease != platform::kNoSocket) {
+      static_cast<void>(platform::closeSocket(closeOnRelease));
+      closeOnRelease = platform::kNoSocket;
+    }
+    return socket == used;
+  }
+};
+
+namespace {
+
+// Constant-initialised: every slot is empty and unlocked before any code of the process runs.
+constinit std::array<Slot, kSlotCount> slotTable{};
+
+Slot* slotAt(std::uint16_t connIndex) noexcept { return isValidSlot(connIndex) ? &slotTable[connIndex] : nullptr; }
+
+bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept {
+  platform::startSockets();
+  // A socket that the slot held before is not closed: callers that connect a slot again
+  // without Disconnect keep the earlier connection open, as they always have.
+  const platform::Socket socket = platform::createTcpSocket();
+  {
+    const std::lock_guard lock(slot.stateLock);
+    slot.socket = socket;
+    slot.waitMode = platform::WaitMode::polled;
+    slot.inUse = socket != platform::kNoSocket;
+  }
+  if (socket == platform::kNoSocket) return false;
+
+  // Text that is no IPv4 address fails here: it is never dialled as the all-ones address.
+  const auto address = platform::parseIpv4Address(ipText);
+  const bool connected = address && platform::bindToAnyLocalAddress(socket) &&
+                         platform::connectTo(socket, *address, tcpPort);
+  // A socket that could not be prepared stays in the slot, as every socket of a failed Connect
+  // does; its exchanges then poll before every transfer, so the reply wait bounds them all the same.
+  const std::optional<platform::WaitMode> waitMode =
+      connected ? platform::prepareForExchanges(socket, replyWait()) : std::nullopt;
+  if (!slot.release(socket)) return false;  // disconnected meanwhile
+  if (!waitMode) return false;
+  const std::lock_guard lock(slot.stateLock);
+  if (slot.socket != socket) return false;
+  slot.waitMode = *waitMode;
+  return true;
+}
+
+bool disconnectSlot(Slot& slot) noexcept {
+  const std::lock_guard lock(slot.stateLock);
+  const platform::Socket socket = slot.socket;
+  if (socket == platform::kNoSocket) return false;
+  slot.socket = platform::kNoSocket;
+  if (!slot.inUse) return platform::closeSocket(socket);
+  // A call on the slot is waiting on this socket: wake it, and let it close the descriptor when it
+  // lets go, so the number cannot be handed to a new socket while the call still uses it.
+  platform::shutDown(socket);
+  slot.closeOnRelease = socket;
+  return true;
+}
+
+}  // namespace
+
+SlotCall::SlotCall(std::uint16_t connIndex) noexcept : slot_(slotAt(connIndex)) {
+  if (slot_ != nullptr) slot_->callLock.lock();
+}
+
+SlotCall::~SlotCall() {
+  if (slot_ != nullptr) slot_->callLock.unlock();
+}
+
+SocketLease::SocketLease(const SlotCall& call) noexcept : slot_(call.slot()) {
+  if (slot_ == nullptr) return;
+  const std::lock_guard lock(slot_->stateLock);
+  socket_ = slot_->socket;
+  waitMode_ = slot_->waitMode;
+  slot_->inUse = socket_ != platform::kNoSocket;
+}
+
+SocketLease::~SocketLease() {
+  if (holdsSocket()) static_cast<void>(slot_->release(socket_));
+}
+
+platform::Socket socketInSlot(std::uint16_t connIndex) noexcept {
+  Slot* slot = slotAt(connIndex);
+  if (slot == nullptr) return platform::kNoSocket;
+  const std::lock_guard lock(slot->stateLock);
+  return slot->socket;
+}
+
+}  // namespace bravik::link
+
+extern "C" {
+
+using namespace bravik;
+
+BRAVIK_API uint8_t Connect(uint16_t connIndex, const char* ipText, uint16_t tcpPort) {
+  if (!link::isValidSlot(connIndex) || ipText == nullptr) return link::kFailure;
+  const link::SlotCall call(connIndex);
+  return link::resultFlag(link::connectSlot(*call.slot(), ipText, tcpPort));
+}
+
+BRAVIK_API uint8_t Disconnect(uint16_t connIndex) {
+  // Takes only the slot's state lock: a Disconnect never waits for a call on the slot to end.
+  link::Slot* slot = link::slotAt(connIndex);
+  if (slot == nullptr) return link::kFailure;
+  return link::resultFlag(link::disconnectSlot(*slot));
+}
+
+}  // extern "C"
