@@ -10,7 +10,7 @@
 namespace bravik::link {
 namespace {
 
-constinit ExchangeRecord theRecord{};
+ExchangeRecord theRecord{};
 
 std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.count()};
 

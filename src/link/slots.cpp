@@ -35,10 +35,22 @@ struct Slot {
 
 namespace {
 
-// Constant-initialised: every slot is empty and unlocked before any code of the process runs.
-constinit std::array<Slot, kSlotCount> slotTable{};
+// Every slot starts empty and unlocked.
+std::array<Slot, kSlotCount> slotTable{};
 
 Slot* slotAt(std::uint16_t connIndex) noexcept { return isValidSlot(connIndex) ? &slotTable[connIndex] : nullptr; }
+
+// Dials in two steps: once the attempt is under way a Disconnect's shutdown ends it, and one
+// that came before it was under way is seen here, so no attempt outlives its Disconnect.
+bool dial(Slot& slot, platform::Socket socket, std::uint32_t address, std::uint16_t tcpPort) noexcept {
+  const platform::ConnectStart start = platform::startConnect(socket, address, tcpPort);
+  if (start != platform::ConnectStart::underWay) return start == platform::ConnectStart::connected;
+  {
+    const std::lock_guard lock(slot.stateLock);
+    if (slot.socket != socket) return false;
+  }
+  return platform::finishConnect(socket);
+}
 
 bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept {
   platform::startSockets();
@@ -55,8 +67,7 @@ bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept
 
   // Text that is no IPv4 address fails here: it is never dialled as the all-ones address.
   const auto address = platform::parseIpv4Address(ipText);
-  const bool connected = address && platform::bindToAnyLocalAddress(socket) &&
-                         platform::connectTo(socket, *address, tcpPort);
+  const bool connected = address && platform::bindToAnyLocalAddress(socket) && dial(slot, socket, *address, tcpPort);
   // A socket that could not be prepared stays in the slot, as every socket of a failed Connect
   // does; its exchanges then poll before every transfer, so the reply wait bounds them all the same.
   const std::optional<platform::WaitMode> waitMode =

@@ -14,6 +14,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstring>
+#include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
@@ -83,7 +84,8 @@ timeval timevalOf(std::chrono::milliseconds duration) noexcept {
 void startSockets() noexcept {}
 
 Socket createTcpSocket() noexcept {
-  return socketOf(::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, IPPROTO_TCP));
+  // Non-blocking until prepareForExchanges(), so that a connection attempt can be ended from outside.
+  return socketOf(::socket(AF_INET, SOCK_STREAM | SOCK_NONBLOCK | SOCK_CLOEXEC, IPPROTO_TCP));
 }
 
 std::optional<std::uint32_t> parseIpv4Address(const char* text) noexcept {
@@ -97,12 +99,18 @@ bool bindToAnyLocalAddress(Socket socket) noexcept {
   return ::bind(descriptorOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
-  const int descriptor = descriptorOf(socket);
+ConnectStart startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
   const sockaddr_in remote = ipv4SocketAddress(address, port);
-  if (::connect(descriptor, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return true;
-  if (errno != EINTR && errno != EINPROGRESS) return false;
-  // An interrupted connect goes on in the background: wait for it to finish and ask how it ended.
+  if (::connect(descriptorOf(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
+    return ConnectStart::connected;
+  }
+  // The socket is non-blocking until prepared, so the handshake goes on in the background; an
+  // interrupted connect goes on in the background too.
+  return errno == EINPROGRESS || errno == EINTR ? ConnectStart::underWay : ConnectStart::failed;
+}
+
+bool finishConnect(Socket socket) noexcept {
+  const int descriptor = descriptorOf(socket);
   for (;;) {
     pollfd entry{descriptor, POLLOUT, 0};
     const int ready = ::poll(&entry, 1, -1);
@@ -111,12 +119,19 @@ bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcep
   }
   int error = 0;
   socklen_t length = sizeof error;
-  return ::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) == 0 && error == 0;
+  if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  // An attempt ended by shutDown() can report no error: only a socket with a peer is connected.
+  sockaddr_in peer{};
+  socklen_t peerLength = sizeof peer;
+  return ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
 }
 
 std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {
+  // Waits too short for the timer wheel are kept by poll(), which serves a non-blocking socket.
   if (replyWait < kShortestSocketTimeout) return WaitMode::polled;
   const int descriptor = descriptorOf(socket);
+  const int flags = ::fcntl(descriptor, F_GETFL);
+  if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
   const timeval bound = timevalOf(socketTimeoutFor(replyWait));
   const bool set = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
                    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;

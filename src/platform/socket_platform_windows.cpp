@@ -95,9 +95,34 @@ bool bindToAnyLocalAddress(Socket socket) noexcept {
   return ::bind(handleOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-bool connectTo(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
+ConnectStart startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
+  const SOCKET handle = handleOf(socket);
+  // Non-blocking from here on, so that the handshake goes on in the background. Should the switch
+  // fail, the connect blocks as a plain socket's does.
+  u_long nonBlocking = 1;
+  static_cast<void>(::ioctlsocket(handle, FIONBIO, &nonBlocking));
   const sockaddr_in remote = ipv4SocketAddress(address, port);
-  return ::connect(handleOf(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0;
+  if (::connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return ConnectStart::connected;
+  return wouldBlock() ? ConnectStart::underWay : ConnectStart::failed;
+}
+
+bool finishConnect(Socket socket) noexcept {
+  const SOCKET handle = handleOf(socket);
+  fd_set writable;
+  fd_set failed;
+  FD_ZERO(&writable);
+  FD_ZERO(&failed);
+  FD_SET(handle, &writable);
+  FD_SET(handle, &failed);
+  if (::select(0, nullptr, &writable, &failed, nullptr) <= 0 || FD_ISSET(handle, &failed)) return false;
+  int error = 0;
+  int length = sizeof error;
+  if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0) {
+    return false;
+  }
+  sockaddr_in peer{};
+  int peerLength = sizeof peer;
+  return ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
 }
 
 std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds) noexcept {
