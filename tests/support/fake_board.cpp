@@ -1,6 +1,7 @@
 #include "support/fake_board.h"
 
 #include <asio.hpp>
+#include <stdexcept>
 #include <asio/experimental/as_tuple.hpp>
 
 namespace bravik::test {
@@ -163,5 +164,33 @@ RefusingPort::RefusingPort() : holder_(std::make_unique<Holder>()) {
 }
 
 RefusingPort::~RefusingPort() = default;
+
+struct StalledListener::Holder {
+  asio::io_context context;
+  tcp::acceptor acceptor{context};
+  std::vector<tcp::socket> queued;  // connections that fill the accept queue, and the first one left waiting
+};
+
+StalledListener::StalledListener() : holder_(std::make_unique<Holder>()) {
+  const tcp::endpoint loopback(asio::ip::make_address_v4("127.0.0.1"), 0);
+  holder_->acceptor.open(tcp::v4());
+  holder_->acceptor.bind(loopback);
+  holder_->acceptor.listen(0);
+  port_ = holder_->acceptor.local_endpoint().port();
+  const tcp::endpoint target(loopback.address(), port_);
+  // Connect until an attempt stays unanswered: from then on the queue is full.
+  constexpr int kMostQueued = 16;
+  for (int attempt = 0; attempt < kMostQueued; ++attempt) {
+    tcp::socket& client = holder_->queued.emplace_back(holder_->context);
+    bool answered = false;
+    client.async_connect(target, [&answered](const asio::error_code&) { answered = true; });
+    holder_->context.restart();
+    holder_->context.run_for(500ms);
+    if (!answered) return;
+  }
+  throw std::runtime_error("the listener's accept queue did not fill");
+}
+
+StalledListener::~StalledListener() = default;
 
 }  // namespace bravik::test

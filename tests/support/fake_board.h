@@ -66,6 +66,23 @@ class RefusingPort {
   std::uint16_t port_ = 0;
 };
 
+// A loopback port whose listener never completes another handshake while the object lives: its
+// accept queue is full and it accepts nothing, so a connection attempt waits until the system
+// gives up (minutes).
+class StalledListener {
+ public:
+  StalledListener();
+  ~StalledListener();
+  StalledListener(const StalledListener&) = delete;
+  StalledListener& operator=(const StalledListener&) = delete;
+  [[nodiscard]] std::uint16_t port() const { return port_; }
+
+ private:
+  struct Holder;
+  std::unique_ptr<Holder> holder_;
+  std::uint16_t port_ = 0;
+};
+
 class FakeBoard {
  public:
   FakeBoard();
