@@ -2,6 +2,7 @@
 #include "link/slots.h"
 
 #include <array>
+#include <chrono>
 #include <mutex>
 #include <optional>
 
@@ -40,16 +41,22 @@ std::array<Slot, kSlotCount> slotTable{};
 
 Slot* slotAt(std::uint16_t connIndex) noexcept { return isValidSlot(connIndex) ? &slotTable[connIndex] : nullptr; }
 
-// Dials in two steps: once the attempt is under way a Disconnect's shutdown ends it, and one
-// that came before it was under way is seen here, so no attempt outlives its Disconnect.
+// How often an attempt under way looks whether a Disconnect has taken its socket. On systems where
+// shutting a connecting socket down does not end the attempt, this is what ends it.
+constexpr std::chrono::milliseconds kConnectCheckInterval{50};
+
+// Dials and waits in slices for the system to establish the connection or give up, however long
+// it takes, unless a Disconnect takes the socket from the slot meanwhile.
 bool dial(Slot& slot, platform::Socket socket, std::uint32_t address, std::uint16_t tcpPort) noexcept {
-  const platform::ConnectStart start = platform::startConnect(socket, address, tcpPort);
-  if (start != platform::ConnectStart::underWay) return start == platform::ConnectStart::connected;
-  {
-    const std::lock_guard lock(slot.stateLock);
-    if (slot.socket != socket) return false;
+  platform::ConnectProgress progress = platform::startConnect(socket, address, tcpPort);
+  while (progress == platform::ConnectProgress::underWay) {
+    {
+      const std::lock_guard lock(slot.stateLock);
+      if (slot.socket != socket) return false;
+    }
+    progress = platform::waitForConnect(socket, platform::Clock::now() + kConnectCheckInterval);
   }
-  return platform::finishConnect(socket);
+  return progress == platform::ConnectProgress::connected;
 }
 
 bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept {

@@ -51,17 +51,16 @@ void startSockets() noexcept;
 // Binds to port 0 and address 0, so that the system picks the local interface and port.
 [[nodiscard]] bool bindToAnyLocalAddress(Socket socket) noexcept;
 
-// A connection attempt is made in two steps, so that the caller can look, between them, whether
-// the attempt is still wanted: once it has been started, shutDown() from another thread ends it.
-enum class ConnectStart : std::uint8_t { connected, underWay, failed };
+// A connection attempt is started, then waited for in slices, so that the caller can look
+// between them whether the attempt is still wanted.
+enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 
 // Starts connecting to an IPv4 address (network byte order) and port (host byte order), without
 // waiting for the handshake.
-[[nodiscard]] ConnectStart startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept;
+[[nodiscard]] ConnectProgress startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept;
 
-// Waits until an attempt that is under way has established the connection or the system has
-// given up (no time-out of its own); true when connected.
-[[nodiscard]] bool finishConnect(Socket socket) noexcept;
+// Waits, at most until `until`, for an attempt under way to establish the connection or to fail.
+[[nodiscard]] ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept;
 
 // Prepares a connected socket for exchanges whose every receive waits at most `replyWait`.
 // Where the system can bound a blocking receive without leaving the socket in doubt, this sets

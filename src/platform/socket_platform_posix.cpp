@@ -99,31 +99,31 @@ bool bindToAnyLocalAddress(Socket socket) noexcept {
   return ::bind(descriptorOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-ConnectStart startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
+ConnectProgress startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
   const sockaddr_in remote = ipv4SocketAddress(address, port);
   if (::connect(descriptorOf(socket), reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
-    return ConnectStart::connected;
+    return ConnectProgress::connected;
   }
   // The socket is non-blocking until prepared, so the handshake goes on in the background; an
   // interrupted connect goes on in the background too.
-  return errno == EINPROGRESS || errno == EINTR ? ConnectStart::underWay : ConnectStart::failed;
+  return errno == EINPROGRESS || errno == EINTR ? ConnectProgress::underWay : ConnectProgress::failed;
 }
 
-bool finishConnect(Socket socket) noexcept {
+ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept {
   const int descriptor = descriptorOf(socket);
-  for (;;) {
-    pollfd entry{descriptor, POLLOUT, 0};
-    const int ready = ::poll(&entry, 1, -1);
-    if (ready > 0) break;
-    if (ready < 0 && errno != EINTR) return false;
-  }
+  const IoStatus ready = waitFor(descriptor, POLLOUT, until);
+  if (ready == IoStatus::timedOut) return ConnectProgress::underWay;
+  if (ready != IoStatus::transferred) return ConnectProgress::failed;
   int error = 0;
   socklen_t length = sizeof error;
-  if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) return false;
+  if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
+    return ConnectProgress::failed;
+  }
   // An attempt ended by shutDown() can report no error: only a socket with a peer is connected.
   sockaddr_in peer{};
   socklen_t peerLength = sizeof peer;
-  return ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+  const bool hasPeer = ::getpeername(descriptor, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+  return hasPeer ? ConnectProgress::connected : ConnectProgress::failed;
 }
 
 std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {

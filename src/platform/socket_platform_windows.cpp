@@ -95,18 +95,18 @@ bool bindToAnyLocalAddress(Socket socket) noexcept {
   return ::bind(handleOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
-ConnectStart startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
+ConnectProgress startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
   const SOCKET handle = handleOf(socket);
   // Non-blocking from here on, so that the handshake goes on in the background. Should the switch
   // fail, the connect blocks as a plain socket's does.
   u_long nonBlocking = 1;
   static_cast<void>(::ioctlsocket(handle, FIONBIO, &nonBlocking));
   const sockaddr_in remote = ipv4SocketAddress(address, port);
-  if (::connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return ConnectStart::connected;
-  return wouldBlock() ? ConnectStart::underWay : ConnectStart::failed;
+  if (::connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return ConnectProgress::connected;
+  return wouldBlock() ? ConnectProgress::underWay : ConnectProgress::failed;
 }
 
-bool finishConnect(Socket socket) noexcept {
+ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept {
   const SOCKET handle = handleOf(socket);
   fd_set writable;
   fd_set failed;
@@ -114,15 +114,19 @@ bool finishConnect(Socket socket) noexcept {
   FD_ZERO(&failed);
   FD_SET(handle, &writable);
   FD_SET(handle, &failed);
-  if (::select(0, nullptr, &writable, &failed, nullptr) <= 0 || FD_ISSET(handle, &failed)) return false;
+  timeval wait = timeLeftUntil(until);
+  const int ready = ::select(0, nullptr, &writable, &failed, &wait);
+  if (ready == 0) return ConnectProgress::underWay;
+  if (ready < 0 || FD_ISSET(handle, &failed)) return ConnectProgress::failed;
   int error = 0;
   int length = sizeof error;
   if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0) {
-    return false;
+    return ConnectProgress::failed;
   }
   sockaddr_in peer{};
   int peerLength = sizeof peer;
-  return ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+  const bool hasPeer = ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+  return hasPeer ? ConnectProgress::connected : ConnectProgress::failed;
 }
 
 std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds) noexcept {
