@@ -1,6 +1,7 @@
 #include "torture/fault_injection.h"
 
 #include <cerrno>
+#include <cstdarg>
 #include <ctime>
 #include <poll.h>
 #include <sys/socket.h>
@@ -11,6 +12,9 @@ int __real_socket(int, int, int);
 int __real_bind(int, const sockaddr*, socklen_t);
 int __real_connect(int, const sockaddr*, socklen_t);
 int __real_setsockopt(int, int, int, const void*, socklen_t);
+int __real_fcntl(int, int, ...);
+int __real_getsockopt(int, int, int, void*, socklen_t*);
+int __real_getpeername(int, sockaddr*, socklen_t*);
 ssize_t __real_send(int, const void*, size_t, int);
 ssize_t __real_recv(int, void*, size_t, int);
 int __real_poll(pollfd*, nfds_t, int);
@@ -88,6 +92,25 @@ int __wrap_connect(int fd, const sockaddr* address, socklen_t length) {
       return failWith(EINTR);
   }
   return -1;
+}
+
+int __wrap_fcntl(int fd, int command, ...) {
+  va_list arguments;
+  va_start(arguments, command);
+  const int argument = va_arg(arguments, int);
+  va_end(arguments);
+  if (nextCall("fcntl") == FaultKind::fail) return failWith(EBADF);
+  return __real_fcntl(fd, command, argument);
+}
+
+int __wrap_getsockopt(int fd, int level, int name, void* value, socklen_t* length) {
+  if (nextCall("getsockopt") == FaultKind::fail) return failWith(ENOPROTOOPT);
+  return __real_getsockopt(fd, level, name, value, length);
+}
+
+int __wrap_getpeername(int fd, sockaddr* address, socklen_t* length) {
+  if (nextCall("getpeername") == FaultKind::fail) return failWith(ENOTCONN);
+  return __real_getpeername(fd, address, length);
 }
 
 int __wrap_setsockopt(int fd, int level, int name, const void* value, socklen_t length) {

@@ -4,7 +4,9 @@
 // with a wrong value.
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -186,6 +188,43 @@ TEST_F(Torture, EveryCallInterruptedInTurnChangesNoResult) {
 
 TEST_F(Torture, EveryTransferCutShortInTurnChangesNoResult) {
   runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::shortened, true);
+}
+
+// Whichever step of Connect fails, a socket it leaves in the slot (connected or not) keeps the
+// reply wait: an exchange with a board that never answers gives 0 within the wait.
+TEST_F(Torture, EverySocketLeftInASlotKeepsTheReplyWait) {
+  FakeBoard silent;
+  silent.setDefaultAnswer(Answer::silence());
+  link::setReplyWaitForTesting(400ms);
+  armFaults(FaultKind::none, 0);
+  ASSERT_EQ(Connect(kSlot, "127.0.0.1", silent.port()), 1);
+  const std::size_t connectCalls = countedCalls();
+  disarmFaults();
+  ASSERT_EQ(Disconnect(kSlot), 1);
+
+  for (std::size_t k = 1; k <= connectCalls; ++k) {
+    armFaults(FaultKind::fail, k);
+    static_cast<void>(Connect(kSlot, "127.0.0.1", silent.port()));
+    const std::string where = faultedCall();
+    disarmFaults();
+    SCOPED_TRACE(::testing::Message() << "Connect's call " << k << " (" << where << ") failed");
+
+    std::atomic<bool> done{false};
+    std::uint8_t flag = 2;
+    std::thread reader([&] {
+      std::uint16_t word = 0;
+      flag = AccessBoardRegister(kSlot, 0, 0, 39, &word);
+      done = true;
+    });
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (!done && std::chrono::steady_clock::now() < giveUp) std::this_thread::sleep_for(1ms);
+    const bool bounded = done;
+    if (!bounded) static_cast<void>(Disconnect(kSlot));  // ends the wait, so that the test goes on
+    reader.join();
+    EXPECT_TRUE(bounded) << "the exchange waited past its bound";
+    EXPECT_EQ(flag, 0);
+    static_cast<void>(Disconnect(kSlot));
+  }
 }
 
 }  // namespace
