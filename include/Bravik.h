@@ -19,21 +19,37 @@
  *   and callers go by the flag.
  *
  * Reply wait
- *   No exchange waits more than 3 seconds in all for its reply. A reply that
- *   has not arrived complete by then fails the call with 0. Bytes that arrive
- *   after a call gave up are discarded before the next request on that slot,
- *   so they are never taken as the reply to a later request. `Connect` itself
- *   waits as long as the operating system takes to establish or refuse the
- *   connection.
+ *   The wait is bounded per exchange: no exchange waits more than 3 seconds
+ *   in all for room to send and for its complete reply, and one that has not
+ *   had it by then fails its call with 0. A call makes one exchange per
+ *   register access or I2C segment, so a two-access call (EEPROM_Read,
+ *   EEPROM_Write, Set_VCC_noise_frequency, the address setters and readers)
+ *   can wait up to 6 seconds, and an I2C write of 255 bytes, four segments,
+ *   up to 12 seconds plus its pauses. Bytes already waiting on the slot when
+ *   a request goes out (the surplus of a longer reply, a reply that came
+ *   after its call gave up) are discarded first; bytes that arrive after the
+ *   request went out are taken as its reply. The protocol numbers no replies,
+ *   so a reply that comes later than the wait, but after the next request,
+ *   is taken as that request's reply: after a call that failed, a caller
+ *   that wants a clean stream calls Disconnect and Connect again. `Connect`
+ *   itself waits as long as the operating system takes to establish or
+ *   refuse the connection.
  *
  * Threads
- *   The library may be called from any number of threads. One process-wide
- *   lock serialises its calls: a whole call runs before the next one starts,
- *   whatever slots they name, so the two register accesses of a two-access
- *   operation and all segments of an I2C write stay together. A call that
- *   waits for a board (up to the reply wait, or a connection attempt) holds
- *   every other thread's call for that time. The library starts no threads of
- *   its own.
+ *   The library may be called from any number of threads, and calls on
+ *   different slots run at the same time: nothing a call waits for (a reply,
+ *   a pause between I2C segments, a connection attempt) holds any other
+ *   slot. Calls on the same slot run one at a time, whole: the two accesses
+ *   of a two-access call and every segment of an I2C write stay together on
+ *   the wire. `Disconnect` never waits for a call: when another thread's
+ *   call on the slot is waiting for its board, `Disconnect` returns at once
+ *   with 1 and that call returns 0 promptly (its socket is closed as the call
+ *   lets go of it). A `Connect` under way is ended the same way. Every
+ *   request carries, in the bytes its frame does not define, what the
+ *   process's previous request left there, and a reading decoded after a
+ *   failed exchange reads what the process's latest reply left: with calls
+ *   from several threads, "previous" and "latest" are in the order the calls
+ *   reached the library. The library starts no threads of its own.
  *
  * Registers
  *   Registers are 16-bit words addressed by a bank (0 to 15, only the low
@@ -81,7 +97,10 @@ BRAVIK_API uint8_t Connect(uint16_t connIndex, const char *ipText, uint16_t tcpP
 /*
  * Closes the socket of slot `connIndex`. Returns 1 when the operating system
  * reports it closed, 0 when the slot held no socket or the close failed.
- * The slot is empty afterwards in either case.
+ * The slot is empty afterwards in either case. When another thread's call
+ * on the slot is using the socket (waiting for a reply, or in `Connect`),
+ * the connection is shut down at once, which ends that call with 0, the
+ * result is 1, and the socket is closed as that call returns.
  */
 BRAVIK_API uint8_t Disconnect(uint16_t connIndex);
 

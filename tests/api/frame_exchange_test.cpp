@@ -1,5 +1,5 @@
 // Frame exchange: whole 256-byte requests, complete replies, stale bytes, closed connections,
-// the reply wait and the process-wide lock.
+// the reply wait and calls from two threads.
 #include <gtest/gtest.h>
 
 #include <chrono>
@@ -115,7 +115,7 @@ TEST_F(FrameExchange, IndexOutOfRangeAndEmptySlotSendNothing) {
 }
 
 // Two threads on two slots and two boards: each must get its own board's words, which a shared
-// request frame or response area without the lock would mix up.
+// request frame or response area without its lock would mix up.
 TEST(FrameExchangeThreads, CallsOnSeparateSlotsDoNotCorruptEachOther) {
   FakeBoard first;
   FakeBoard second;
