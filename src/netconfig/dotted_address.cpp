@@ -1,6 +1,5 @@
 #include "netconfig/dotted_address.h"
 
-#include <algorithm>
 #include <cstring>
 #include <limits>
 
@@ -29,7 +28,7 @@ constexpr OctetDigits decimalDigits(std::uint8_t octet) noexcept {
 
 }  // namespace
 
-std::int32_t FieldValue(std::string_view field) noexcept {
+std::int32_t fieldValue(std::string_view field) noexcept {
   std::size_t at = 0;
   while (at < field.size() && isFieldWhiteSpace(field[at])) ++at;
   bool negative = false;
@@ -48,16 +47,18 @@ std::int32_t FieldValue(std::string_view field) noexcept {
   return static_cast<std::int32_t>(value);
 }
 
-std::vector<std::int32_t> SplitIntegers(const char* text, char delimiter) {
-  std::vector<std::int32_t> fields;
+DottedFields splitDottedFields(const char* text) noexcept {
+  DottedFields fields;
   const std::string_view rest(text);
   if (rest.empty()) return fields;
-  // One allocation for the whole list: n delimiters make n + 1 fields.
-  fields.reserve(static_cast<std::size_t>(std::count(rest.begin(), rest.end(), delimiter)) + 1);
   std::size_t start = 0;
   for (;;) {
-    const std::size_t end = rest.find(delimiter, start);
-    fields.push_back(FieldValue(rest.substr(start, end == std::string_view::npos ? std::string_view::npos : end - start)));
+    const std::size_t end = rest.find(kOctetDelimiter, start);
+    if (fields.count < kOctetCount) {
+      const std::size_t length = end == std::string_view::npos ? std::string_view::npos : end - start;
+      fields.leading[fields.count] = fieldValue(rest.substr(start, length));
+    }
+    ++fields.count;
     if (end == std::string_view::npos) return fields;
     start = end + 1;
   }
@@ -70,7 +71,7 @@ void DottedText::append(std::string_view part) noexcept {
   length_ += count;
 }
 
-DottedText FormatDottedAddress(std::uint16_t first, std::uint16_t second) noexcept {
+DottedText formatDottedAddress(std::uint16_t first, std::uint16_t second) noexcept {
   const std::uint8_t octets[] = {
       static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8),
       static_cast<std::uint8_t>(second & 0xFF), static_cast<std::uint8_t>(second >> 8)};

@@ -6,23 +6,29 @@
 #include <cstddef>
 #include <cstdint>
 #include <string_view>
-#include <vector>
 
 namespace bravik::netconfig {
 
 inline constexpr char kOctetDelimiter = '.';
+inline constexpr std::size_t kOctetCount = 4;
 
-// Cuts `text` (up to its NUL) at `delimiter`; each field becomes a signed decimal integer:
+// A dotted text as the network setters read it: the values of its first four fields, and how
+// many fields it has, with nothing allocated however long the text is.
+struct DottedFields {
+  std::array<std::int32_t, kOctetCount> leading{};  // 0 for fields the text does not have
+  std::size_t count = 0;                            // the empty text has none; n dots make n + 1
+};
+
+// Cuts `text` (up to its NUL) at every dot; each field becomes a signed decimal integer:
 // leading white space and one sign are allowed, the run of digits after them counts, the rest of
 // the field is ignored, no digits give 0, and values clamp to the signed 32-bit range.
-// The empty text gives no fields; n delimiters give n + 1.
-[[nodiscard]] std::vector<std::int32_t> SplitIntegers(const char* text, char delimiter);
+[[nodiscard]] DottedFields splitDottedFields(const char* text) noexcept;
 
-// The field conversion of SplitIntegers, for one field.
-[[nodiscard]] std::int32_t FieldValue(std::string_view field) noexcept;
+// The field conversion of splitDottedFields, for one field.
+[[nodiscard]] std::int32_t fieldValue(std::string_view field) noexcept;
 
 // The pair word of two values, in 16-bit arithmetic: (high << 8) | low, each taken modulo 2^16.
-[[nodiscard]] constexpr std::uint16_t PackOctetPair(std::int32_t low, std::int32_t high) noexcept {
+[[nodiscard]] constexpr std::uint16_t packOctetPair(std::int32_t low, std::int32_t high) noexcept {
   constexpr std::uint32_t kWordMask = 0xFFFF;
   const std::uint32_t lowBits = static_cast<std::uint32_t>(low) & kWordMask;
   const std::uint32_t highBits = (static_cast<std::uint32_t>(high) << 8) & kWordMask;
@@ -43,6 +49,6 @@ class DottedText {
 };
 
 // "a.b.c.d" from the octets of the two pair words: first = a | b << 8, second = c | d << 8.
-[[nodiscard]] DottedText FormatDottedAddress(std::uint16_t first, std::uint16_t second) noexcept;
+[[nodiscard]] DottedText formatDottedAddress(std::uint16_t first, std::uint16_t second) noexcept;
 
 }  // namespace bravik::netconfig

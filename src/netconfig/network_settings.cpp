@@ -1,7 +1,5 @@
 // The board's IPv4 address, subnet mask and gateway, each in two registers of bank 0.
-#include <algorithm>
 #include <cstring>
-#include <new>
 
 #include "Bravik.h"
 #include "link/exchange.h"
@@ -14,7 +12,6 @@ namespace {
 using namespace bravik;
 
 using registers::reg::kNetworkBank;
-inline constexpr std::size_t kOctetCount = 4;
 // The readers' area: the text and its NUL.
 inline constexpr std::size_t kAddressBufferSize = 15;
 
@@ -31,15 +28,11 @@ inline constexpr NetworkSetting kGateway{reg::kGatewayFirstWord, reg::kGatewaySe
 
 std::uint8_t writeSetting(std::uint16_t connIndex, const NetworkSetting& setting, const char* addressText) noexcept {
   if (addressText == nullptr) return link::kFailure;
-  std::vector<std::int32_t> fields;
-  try {
-    fields = netconfig::SplitIntegers(addressText, netconfig::kOctetDelimiter);
-  } catch (const std::bad_alloc&) {
-    return link::kFailure;
-  }
-  if (fields.size() < kOctetCount) return link::kFailure;
-  const std::uint16_t firstWord = netconfig::PackOctetPair(fields[0], fields[1]);
-  const std::uint16_t secondWord = netconfig::PackOctetPair(fields[2], fields[3]);
+  const netconfig::DottedFields fields = netconfig::splitDottedFields(addressText);
+  if (fields.count < netconfig::kOctetCount) return link::kFailure;
+  const auto& octets = fields.leading;
+  const std::uint16_t firstWord = netconfig::packOctetPair(octets[0], octets[1]);
+  const std::uint16_t secondWord = netconfig::packOctetPair(octets[2], octets[3]);
 
   struct Write {
     std::uint16_t reg;
@@ -62,7 +55,7 @@ std::uint8_t readSetting(std::uint16_t connIndex, const NetworkSetting& setting,
   const link::SlotCall call(connIndex);
   const registers::RegisterRead first = registers::readRegister(call, kNetworkBank, setting.firstWordRegister);
   const registers::RegisterRead second = registers::readRegister(call, kNetworkBank, setting.secondWordRegister);
-  const netconfig::DottedText text = netconfig::FormatDottedAddress(first.word, second.word);
+  const netconfig::DottedText text = netconfig::formatDottedAddress(first.word, second.word);
   const std::string_view chars = text.view();
   // A text of 15 characters needs 16 bytes with its NUL: it does not fit, so the reader leaves
   // the empty text rather than a cut address.

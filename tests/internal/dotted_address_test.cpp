@@ -14,7 +14,16 @@ struct SplitCase {
   std::vector<std::int32_t> fields;
 };
 
-TEST(SplitIntegers, FieldsAndTheirValues) {
+// What the setters see of a text: its first four fields' values (0 past the text's fields) and how
+// many fields there are in all.
+DottedFields expectedFields(const std::vector<std::int32_t>& all) {
+  DottedFields fields;
+  for (std::size_t i = 0; i < all.size() && i < kOctetCount; ++i) fields.leading[i] = all[i];
+  fields.count = all.size();
+  return fields;
+}
+
+TEST(SplitDottedFields, FieldsAndTheirValues) {
   const SplitCase cases[] = {
       {"192.168.1.10", {192, 168, 1, 10}},
       {"", {}},
@@ -38,16 +47,19 @@ TEST(SplitIntegers, FieldsAndTheirValues) {
       {"000000000000000000000000000001", {1}},
       {std::string(5000, '9'), {2147483647}},
       {"\xA0" "5.5", {0, 5}},
+      {"1:2.3", {1, 3}},
+      {"1.2.3.4.5.6.7.8.9", {1, 2, 3, 4, 5, 6, 7, 8, 9}},
   };
   for (const SplitCase& c : cases) {
     SCOPED_TRACE(c.text);
-    EXPECT_EQ(SplitIntegers(c.text.c_str(), kOctetDelimiter), c.fields);
+    const DottedFields fields = splitDottedFields(c.text.c_str());
+    const DottedFields expected = expectedFields(c.fields);
+    EXPECT_EQ(fields.count, expected.count);
+    EXPECT_EQ(fields.leading, expected.leading);
   }
-}
-
-TEST(SplitIntegers, OtherDelimiters) {
-  EXPECT_EQ(SplitIntegers("1:2::3", ':'), (std::vector<std::int32_t>{1, 2, 0, 3}));
-  EXPECT_EQ(SplitIntegers("1.2", ':'), (std::vector<std::int32_t>{1}));
+  // A long text is counted to its end without keeping its fields.
+  std::string manyDots(100000, '.');
+  EXPECT_EQ(splitDottedFields(manyDots.c_str()).count, manyDots.size() + 1);
 }
 
 TEST(PackOctetPair, SixteenBitArithmetic) {
@@ -62,7 +74,7 @@ TEST(PackOctetPair, SixteenBitArithmetic) {
       {2147483647, 0, 0xFFFF}, {-2147483647 - 1, -2147483647 - 1, 0x0000}, {65536 + 7, 1, 0x0107},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(PackOctetPair(c.low, c.high), c.word) << c.low << ", " << c.high;
+    EXPECT_EQ(packOctetPair(c.low, c.high), c.word) << c.low << ", " << c.high;
   }
 }
 
@@ -81,15 +93,16 @@ TEST(FormatDottedAddress, PlainDecimalOctets) {
       {0x0A09, 0x6463, "9.10.99.100"},
   };
   for (const Case& c : cases) {
-    EXPECT_EQ(FormatDottedAddress(c.first, c.second).view(), c.text);
+    EXPECT_EQ(formatDottedAddress(c.first, c.second).view(), c.text);
   }
 }
 
 TEST(DottedAddress, PlainTextsSurviveTheRoundTrip) {
   for (const char* text : {"0.0.0.0", "192.168.1.10", "10.0.0.1", "255.255.255.255", "1.22.133.4"}) {
-    const std::vector<std::int32_t> fields = SplitIntegers(text, kOctetDelimiter);
-    ASSERT_EQ(fields.size(), 4u);
-    EXPECT_EQ(FormatDottedAddress(PackOctetPair(fields[0], fields[1]), PackOctetPair(fields[2], fields[3])).view(),
+    const DottedFields fields = splitDottedFields(text);
+    ASSERT_EQ(fields.count, kOctetCount);
+    const auto& octets = fields.leading;
+    EXPECT_EQ(formatDottedAddress(packOctetPair(octets[0], octets[1]), packOctetPair(octets[2], octets[3])).view(),
               text);
   }
 }
