@@ -1,6 +1,6 @@
 # Installation: the header, the library, a CMake package (find_package(Bravik) gives Bravik::Bravik),
-# a pkg-config file on Linux, on Windows a module-definition file and a version resource, and the
-# tools when they are part of the build.
+# a pkg-config file on Linux, on Windows a module-definition file, an import library for the
+# Microsoft linker and a version resource, and the tools when they are part of the build.
 #
 # Components: Runtime (the shared library), Development (header, import library, .def, CMake and
 # pkg-config files), Tools (bravik, bravik-board), Python (the ctypes package), Documentation.
@@ -63,6 +63,16 @@ if(WIN32)
   list(JOIN BRAVIK_EXPORT_NAMES "\n    " BRAVIK_DEF_EXPORTS)
   set(BRAVIK_DEF_FILE ${BRAVIK_GENERATED}/Bravik.def)
   configure_file(${BRAVIK_TEMPLATES}/Bravik.def.in ${BRAVIK_DEF_FILE} @ONLY)
+
+  # Bravik.lib, the import library for the Microsoft linker (and lld-link), in the format that
+  # lib /def: writes; MinGW links Bravik.dll.a.
+  find_program(BRAVIK_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
+  set(BRAVIK_MSVC_IMPORT_LIBRARY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/Bravik.lib)
+  add_custom_command(OUTPUT ${BRAVIK_MSVC_IMPORT_LIBRARY}
+    COMMAND ${BRAVIK_LLVM_DLLTOOL} -m i386:x86-64 -d ${BRAVIK_DEF_FILE} -l ${BRAVIK_MSVC_IMPORT_LIBRARY}
+    DEPENDS ${BRAVIK_DEF_FILE} VERBATIM)
+  add_custom_target(bravik_msvc_import_library ALL DEPENDS ${BRAVIK_MSVC_IMPORT_LIBRARY})
+  set_target_properties(bravik_msvc_import_library PROPERTIES BRAVIK_FILE ${BRAVIK_MSVC_IMPORT_LIBRARY})
 endif()
 
 # ---------------------------------------------------------------------------------------------
@@ -76,7 +86,8 @@ install(TARGETS Bravik EXPORT BravikTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/Bravik.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(WIN32)
-  install(FILES ${BRAVIK_DEF_FILE} DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  install(FILES ${BRAVIK_DEF_FILE} ${BRAVIK_MSVC_IMPORT_LIBRARY}
+          DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 endif()
 
 # ---------------------------------------------------------------------------------------------

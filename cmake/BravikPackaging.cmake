@@ -57,7 +57,7 @@ include(CPack)
 cpack_add_component(Runtime DISPLAY_NAME "Bravik library"
   DESCRIPTION "The shared library for programs that use the test board")
 if(WIN32)
-  set(BRAVIK_DEVELOPMENT_FILES "Header, import library, module-definition file and CMake package")
+  set(BRAVIK_DEVELOPMENT_FILES "Header, import libraries (Microsoft and MinGW), module-definition file and CMake package")
 else()
   set(BRAVIK_DEVELOPMENT_FILES "Header, CMake package and pkg-config file")
 endif()

@@ -156,7 +156,22 @@ BRAVIK_API uint8_t Get_temperature(uint16_t connIndex, uint8_t bank, double *tem
 /* The interface revision, 0x1000. Needs no connection and sends nothing. */
 BRAVIK_API uint32_t GetAPIRev(void);
 
-/* Writes the port setting, register 2 of `bank`. */
+/*
+ * Writes the port setting, register 2 of `bank`.
+ *
+ * Beside <windows.h>: its printer API (winspool.h, left out only under
+ * WIN32_LEAN_AND_MEAN or NOGDI) defines SetPort as a macro for its own
+ * SetPortA or SetPortW. This header removes that macro, so that where
+ * <windows.h> comes first, SetPort is this function, exported as SetPort. A
+ * program that also uses the printer function calls it by its full name,
+ * SetPortA or SetPortW. Where <windows.h> comes after this header, the macro
+ * is back and a call of SetPort does not compile (the printer function takes
+ * four arguments): include this header after <windows.h>, or #undef SetPort
+ * after it.
+ */
+#if defined(SetPort)
+#  undef SetPort
+#endif
 BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port);
 
 /* Reads the port setting, register 2 of `bank`, into `*port` (all 16 bits). */

@@ -8,6 +8,7 @@ bravik_packages=(
   wine wine64
   dpkg-dev pkg-config unzip
   clang libclang-rt-14-dev
+  llvm lld
 )
 
 bravik_install_packages() {

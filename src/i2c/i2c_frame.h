@@ -1,7 +1,6 @@
 // Layout of the I2C frame (request bytes 0-1 = 0xF1 0x07) and the segmenting of writes.
 #pragma once
 
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +21,9 @@ inline constexpr std::size_t kDataOffset = 9;
 inline constexpr std::uint8_t kDirectionWrite = 0;
 inline constexpr std::uint8_t kDirectionRead = 1;
 
-// A write travels in segments of at most this many data bytes, one frame each.
+// A write travels in segments of at most this many data bytes, one frame each; the pause after a
+// full one is in i2c/segment_pause.h.
 inline constexpr std::size_t kSegmentSize = 64;
-// The pause after every full segment, so that the device behind the board keeps up.
-inline constexpr std::chrono::milliseconds kFullSegmentPause{10};
 
 // Reply bytes that a write segment needs: only its arrival counts.
 inline constexpr std::size_t kWriteReplyBytes = 1;

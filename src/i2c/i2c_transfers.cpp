@@ -4,6 +4,7 @@
 
 #include "Bravik.h"
 #include "i2c/i2c_frame.h"
+#include "i2c/segment_pause.h"
 #include "link/exchange.h"
 #include "platform/socket_platform.h"
 
@@ -80,7 +81,7 @@ BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t hea
     const i2c::CallerBytes bytes{prefixByte, headerByte, first ? openingByte : std::uint8_t{0},
                                  last ? closingByte : std::uint8_t{0}};
     allSucceeded = i2c::SendWriteSegment(call, bytes, segment) && allSucceeded;
-    if (segment.size() == i2c::kSegmentSize) platform::sleepFor(i2c::kFullSegmentPause);
+    if (segment.size() == i2c::kSegmentSize) platform::sleepFor(i2c::fullSegmentPause());
   }
   return link::resultFlag(allSucceeded);
 }

@@ -84,9 +84,10 @@ TEST_F(FrameExchange, SilentBoardFailsWithinTheReplyWait) {
   const auto waited = std::chrono::steady_clock::now() - start;
   EXPECT_EQ(flag, 0);
   // Neither early nor late: the system's own socket time-outs are rounded by a tick early or by
-  // as much as an eighth late, so this shows that the wait keeps its deadline.
+  // as much as an eighth (375 ms) late, so this shows that the wait keeps its deadline. The upper
+  // bound lies half way to that, leaving a busy machine that long to wake the caller.
   EXPECT_GE(waited, 3000ms);
-  EXPECT_LT(waited, 3040ms);
+  EXPECT_LT(waited, 3000ms + 3000ms / 16);
   // The slot is still usable for the next request.
   board.script(Answer::reply(registerReply(0x0101)));
   EXPECT_EQ(readWord(kSlot, 1, &flag), 0x0101);

@@ -48,41 +48,33 @@ TEST_F(I2c, WritesAreCutIntoSegmentsWithOpeningFirstClosingLastAndPausesAfterFul
   const WriteCase cases[] = {{1, {1}},           {63, {63}},          {64, {64}},
                              {65, {64, 1}},      {128, {64, 64}},     {129, {64, 64, 1}},
                              {192, {64, 64, 64}}, {255, {64, 64, 64, 63}}};
-  // A pause always shows; on a busy machine a frame without one may also come late now and then,
-  // so each transfer is made a few times and the shortest gap after each segment counts.
-  constexpr int kAttempts = 3;
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " bytes");
     const Bytes data = pattern(c.count);
-    std::vector<std::chrono::steady_clock::duration> shortestGap(c.segments.size(), std::chrono::hours(1));
-    for (int attempt = 0; attempt < kAttempts; ++attempt) {
-      const std::size_t before = board.requestCount();
-      ASSERT_EQ(I2C_Write(kSlot, kPrefix, kHeader, data.data(), static_cast<std::uint8_t>(c.count), kOpening, kClosing), 1);
-      // A read right after shows whether the call paused after its last segment.
-      std::uint8_t ignored = 0;
-      ASSERT_EQ(I2C_Read(kSlot, kPrefix, kHeader, 1, &ignored, 0, 0), 1);
+    const std::size_t before = board.requestCount();
+    ASSERT_EQ(I2C_Write(kSlot, kPrefix, kHeader, data.data(), static_cast<std::uint8_t>(c.count), kOpening, kClosing), 1);
+    // A read right after shows whether the call paused after its last segment.
+    std::uint8_t ignored = 0;
+    ASSERT_EQ(I2C_Read(kSlot, kPrefix, kHeader, 1, &ignored, 0, 0), 1);
 
-      const std::vector<Request> all = board.requests();
-      ASSERT_EQ(all.size(), before + c.segments.size() + 1);
-      std::size_t offset = 0;
-      for (std::size_t s = 0; s < c.segments.size(); ++s) {
-        SCOPED_TRACE(::testing::Message() << "segment " << s);
-        const Request& segment = all[before + s];
-        const std::size_t size = c.segments[s];
-        const bool first = s == 0;
-        const bool last = s + 1 == c.segments.size();
-        expectHeader(segment.bytes, 0, static_cast<std::uint8_t>(size), first ? kOpening : 0, last ? kClosing : 0);
-        EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(offset),
-                               data.begin() + static_cast<std::ptrdiff_t>(offset + size), segment.bytes.begin() + 9));
-        offset += size;
-        shortestGap[s] = std::min(shortestGap[s], all[before + s + 1].arrivedAt - segment.arrivedAt);
-      }
-    }
+    const std::vector<Request> all = board.requests();
+    ASSERT_EQ(all.size(), before + c.segments.size() + 1);
+    std::size_t offset = 0;
     for (std::size_t s = 0; s < c.segments.size(); ++s) {
-      if (c.segments[s] == 64) {
-        EXPECT_GE(shortestGap[s], 9ms) << "no pause after full segment " << s;
-      } else {
-        EXPECT_LT(shortestGap[s], 9ms) << "a pause after segment " << s;
+      SCOPED_TRACE(::testing::Message() << "segment " << s);
+      const Request& segment = all[before + s];
+      const std::size_t size = c.segments[s];
+      const bool first = s == 0;
+      const bool last = s + 1 == c.segments.size();
+      expectHeader(segment.bytes, 0, static_cast<std::uint8_t>(size), first ? kOpening : 0, last ? kClosing : 0);
+      EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(offset),
+                             data.begin() + static_cast<std::ptrdiff_t>(offset + size), segment.bytes.begin() + 9));
+      offset += size;
+      // The 10 ms pause after a full segment (a load only lengthens a gap; the system's sleep may
+      // end up to a millisecond early). That no other segment is followed by a pause is shown in
+      // tests/internal/i2c_pause_test.cpp, where the pause is long enough to tell apart from a load.
+      if (size == 64) {
+        EXPECT_GE(all[before + s + 1].arrivedAt - segment.arrivedAt, 9ms) << "no pause after a full segment";
       }
     }
   }

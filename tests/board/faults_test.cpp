@@ -32,8 +32,9 @@ TEST(Faults, ReplyDelayHoldsEveryReply) {
 }
 
 TEST(Faults, ReplyPiecesSplitEachReply) {
-  // A gap long enough that the pieces reach the client as separate reads.
-  RunningSimulator simulator(withFaults({.replyPieces = 3, .pieceGap = 100ms}));
+  // A gap long enough that the pieces reach the client as separate reads even when a busy machine
+  // holds the client back for a while.
+  RunningSimulator simulator(withFaults({.replyPieces = 3, .pieceGap = 300ms}));
   RawClient client(simulator.port());
   struct Case {
     Frame frame;

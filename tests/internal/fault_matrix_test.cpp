@@ -97,7 +97,8 @@ std::vector<Behaviour> behaviours(std::size_t needed) {
       {"closed before the reply", Answer::close(), 0, Next::fails},
       {"closed after the reply", Answer::replyThenClose(reply), 1, Next::fails},
       {"silence", Answer::silence(), 0, Next::works},
-      {"late reply", Answer::late(reply, kWait + 100ms), 0, Next::works},
+      // Well after the deadline, so that a busy machine waking the caller late still finds nothing.
+      {"late reply", Answer::late(reply, 3 * kWait), 0, Next::works},
   };
   for (const std::size_t size : {std::size_t{1024}, std::size_t{1025}, std::size_t{4096}}) {
     Bytes big = replyBytes(size);

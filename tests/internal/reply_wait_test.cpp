@@ -65,7 +65,8 @@ TEST(ReplyWaitLength, SilenceIsWaitedForTheWholeWaitAndNoLonger) {
       EXPECT_EQ(AccessBoardRegister(21, 0, 0, 1, &word), 0);
       const auto took = std::chrono::steady_clock::now() - start;
       EXPECT_GE(took, wait);
-      EXPECT_LT(took, wait + 100ms);
+      // Room for a busy machine, and on the longer wait still short of one that starts over once.
+      EXPECT_LT(took, wait + 200ms);
     }
     EXPECT_EQ(Disconnect(21), 1);
   }

@@ -1,0 +1,22 @@
+// <windows.h> first, as most Windows programs have it: SetPort is the board's function, and the
+// printer function stays in reach under its full names.
+
+// The build defines WIN32_LEAN_AND_MEAN, which leaves the printer API out; programs mostly
+// include all of <windows.h>.
+#undef WIN32_LEAN_AND_MEAN
+#include <windows.h>
+#if !defined(SetPort)
+#  error "<windows.h> is to define SetPort for its printer API here"
+#endif
+
+#include <type_traits>
+
+#include "Bravik.h"
+#include "set_port_callers.h"
+
+static_assert(std::is_same_v<decltype(&SetPortA), BOOL(WINAPI*)(LPSTR, LPSTR, DWORD, LPBYTE)>);
+static_assert(std::is_same_v<decltype(&SetPortW), BOOL(WINAPI*)(LPWSTR, LPWSTR, DWORD, LPBYTE)>);
+
+extern "C" uint8_t setPortWindowsFirstCpp(uint16_t connIndex, uint8_t bank, uint16_t port) {
+  return SetPort(connIndex, bank, port);
+}
