@@ -2,8 +2,9 @@
 #pragma once
 
 #include <chrono>
+#include <condition_variable>
 #include <cstddef>
-#include <latch>
+#include <mutex>
 #include <span>
 #include <thread>
 #include <vector>
@@ -13,20 +14,30 @@ namespace bravik::bench {
 using Clock = std::chrono::steady_clock;
 
 // Runs work(thread) on `threads` threads that start at one signal; the seconds from that signal
-// until the last of them is done. Starting the threads is not timed.
+// until the last of them is done. Starting the threads is not timed. The signal is a condition
+// variable, not std::latch: MinGW's libstdc++ can miss a latch's wake-up and leave a thread waiting.
 template <typename Work>
 [[nodiscard]] double secondsTogether(std::size_t threads, Work work) {
-  std::latch start(1);
+  std::mutex gate;
+  std::condition_variable opened;
+  bool open = false;
   std::vector<std::thread> workers;
   workers.reserve(threads);
   for (std::size_t thread = 0; thread < threads; ++thread) {
-    workers.emplace_back([&start, &work, thread] {
-      start.wait();
+    workers.emplace_back([&, thread] {
+      {
+        std::unique_lock lock(gate);
+        opened.wait(lock, [&] { return open; });
+      }
       work(thread);
     });
   }
   const Clock::time_point begin = Clock::now();
-  start.count_down();
+  {
+    const std::scoped_lock lock(gate);
+    open = true;
+  }
+  opened.notify_all();
   for (std::thread& worker : workers) worker.join();
   return std::chrono::duration<double>(Clock::now() - begin).count();
 }
