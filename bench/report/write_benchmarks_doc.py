@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
-"""Writes the benchmark report (Markdown) from one run of bravik_bench (its JSON output) and the
-callgrind profiles of bravik_bench_instructions at N and 2N register reads."""
+"""Writes the benchmark report (Markdown) from one run of bravik_bench (its JSON output), the
+callgrind profiles of bravik_bench_instructions at N and 2N register reads, and the JSON of
+bravik_bench_threads on Linux and on Windows (under Wine)."""
 
 import argparse
 import json
@@ -19,6 +20,13 @@ ALLOCATING_SETTERS = {"ChangeIPConfiguration", "SetEthIPMask", "SetEthIPGateway"
 EXPORTED_FUNCTION_COUNT = 29
 CLIENTS = ("library", "raw")
 TOP_FUNCTIONS = 10
+PARALLEL_TARGET = 0.90
+PARALLEL_TARGET_THREADS = 4
+# A live slot beside a stuck one: its median within this factor of its median alone, and its
+# longest call within this factor of its longest alone (the round trip plus the noise of the moment).
+STUCK_MEDIAN_FACTOR = 1.10
+STUCK_LONGEST_FACTOR = 2.0
+THREAD_TARGETS = (("Linux", "threads_linux"), ("Windows (Wine)", "threads_windows"))
 
 
 @dataclass
@@ -35,6 +43,8 @@ def parse_arguments():
     parser.add_argument("--figures", required=True, type=Path, help="bravik_bench --benchmark_out JSON")
     parser.add_argument("--callgrind", required=True, type=Path, help="folder of callgrind-<client>-<N> profiles")
     parser.add_argument("--operations", required=True, type=int, help="N of the callgrind runs (also run at 2N)")
+    parser.add_argument("--threads-linux", type=Path, help="bravik_bench_threads --output JSON, Linux")
+    parser.add_argument("--threads-windows", type=Path, help="bravik_bench_threads --output JSON, under Wine")
     parser.add_argument("--output", required=True, type=Path)
     parser.add_argument("--smoke", action="store_true", help="a smoke run: no target is judged")
     return parser.parse_args()
@@ -253,6 +263,92 @@ def throughput_row(figures, board_is_simulator):
 
 
 # ---------------------------------------------------------------------------------------------
+# thread figures
+
+
+def load_threads(path):
+    if path is None or not path.exists():
+        return None
+    return json.loads(path.read_text())
+
+
+def parallel_row(target, document, judge):
+    what = f"{target}: N threads on N boards, library / raw throughput, N = 1, 2, 4, 8"
+    judged = target == "Linux"
+    goal = f"≥ {PARALLEL_TARGET:.2f} at N = {PARALLEL_TARGET_THREADS}" if judged else "report"
+    if document is None:
+        return Row("6", what, "not run", goal, "no" if judged else "—")
+    figures = document["parallel_boards"]
+    failed = [f"N = {f['threads']}: {f['error']}" for f in figures if f["error"]]
+    if failed:
+        return Row("6", what, "failed: " + "; ".join(failed), goal, "no" if judged else "—")
+    parts = []
+    at_target = None
+    for figure in figures:
+        text = f"{figure['ratio']:.3f}"
+        if figure["threads"] == PARALLEL_TARGET_THREADS:
+            at_target = figure["ratio"]
+            text = f"**{text}**"
+        parts.append(f"N = {figure['threads']}: {text}")
+    measured = ", ".join(parts) + " (calls per second below)"
+    met = judge(at_target is not None and at_target >= PARALLEL_TARGET) if judged else "—"
+    return Row("6", what, measured, goal, met)
+
+
+def stuck_row(target, document, judge):
+    what = f"{target}: a live slot's median and longest call beside a slot waiting on a silent board"
+    goal = "its round trip plus scheduling noise"
+    if document is None:
+        return Row("7", what, "not run", goal, "no")
+    stuck = document["stuck_slot"]
+    if stuck["error"]:
+        return Row("7", what, "failed: " + stuck["error"], goal, "no")
+    alone, beside = stuck["alone"], stuck["beside_stuck"]
+    measured = (f"median **{beside['median_us']:.2f} µs**, longest **{beside['longest_us']:.0f} µs**; "
+                f"alone: median {alone['median_us']:.2f} µs, longest {alone['longest_us']:.0f} µs")
+    met = (beside["median_us"] <= STUCK_MEDIAN_FACTOR * alone["median_us"]
+           and beside["longest_us"] <= STUCK_LONGEST_FACTOR * alone["longest_us"])
+    return Row("7", what, measured, goal, judge(met))
+
+
+def parallel_table(documents):
+    rows = []
+    for target, document in documents:
+        if document is None:
+            continue
+        figures = [f for f in document["parallel_boards"] if not f["error"]]
+        one = next((f for f in figures if f["threads"] == 1), None)
+        for figure in figures:
+            library_scale = f"{figure['library_calls_per_s'] / one['library_calls_per_s']:.2f}" if one else "—"
+            raw_scale = f"{figure['raw_calls_per_s'] / one['raw_calls_per_s']:.2f}" if one else "—"
+            rows.append((target, figure["threads"], f"{figure['library_calls_per_s']:,.0f}",
+                         f"{figure['raw_calls_per_s']:,.0f}", f"{figure['ratio']:.3f}", library_scale, raw_scale))
+    return table(["Target", "Threads", "Library calls/s", "Raw calls/s", "Library / raw", "Library × 1 thread",
+                  "Raw × 1 thread"], rows)
+
+
+def stuck_table(documents):
+    rows = []
+    for target, document in documents:
+        if document is None or document["stuck_slot"]["error"]:
+            continue
+        stuck = document["stuck_slot"]
+        for label, key in (("alone", "alone"), ("beside a stuck slot", "beside_stuck")):
+            times = stuck[key]
+            rows.append((target, label, times["calls"], f"{times['median_us']:.2f}", f"{times['p99_us']:.2f}",
+                         f"{times['longest_us']:.2f}"))
+    lines = table(["Target", "Live slot", "Calls", "Median µs", "99th percentile µs", "Longest µs"], rows)
+    for target, document in documents:
+        if document is None or document["stuck_slot"]["error"]:
+            continue
+        stuck = document["stuck_slot"]
+        lines += ["", f"{target}: `Disconnect` of the stuck slot from the measuring thread took at most "
+                      f"{stuck['longest_disconnect_ms']:.2f} ms; the stuck call returned at most "
+                      f"{stuck['longest_stuck_return_ms']:.2f} ms after that `Disconnect` began."]
+    return lines
+
+
+# ---------------------------------------------------------------------------------------------
 # the document
 
 
@@ -278,6 +374,9 @@ def write_report(arguments):
     rows.append(scaling_row(figures, judge, board))
     rows.append(i2c_row(figures, judge))
     rows.append(throughput_row(figures, board_is_simulator))
+    threads = [(target, load_threads(getattr(arguments, key))) for target, key in THREAD_TARGETS]
+    rows += [parallel_row(target, document, judge) for target, document in threads]
+    rows += [stuck_row(target, document, judge) for target, document in threads]
 
     lines = ["# Benchmarks", ""]
     if arguments.smoke:
@@ -298,6 +397,13 @@ def write_report(arguments):
     notes = notes_on_missed_targets(figures, arguments.smoke)
     if notes:
         lines += ["", "## Missed targets", "", *notes]
+    lines += ["", "## Threads on boards of their own", "",
+              "Figure 6: each of N threads reads its own slot (its own raw socket) on its own bench board; "
+              "all threads together, median over the rounds.", ""]
+    lines += parallel_table(threads)
+    lines += ["", "## A live slot beside a stuck slot", "",
+              "Figure 7: every register read of the live slot, timed one by one.", ""]
+    lines += stuck_table(threads)
     lines += ["", "## Heap allocations per call", "",
               "Counted on the calling thread between the call's entry and return, after one uncounted first call.", ""]
     lines += table(["Function", "Allocations per call", "First call", "Target", "Met"], allocations)
@@ -312,7 +418,9 @@ def write_report(arguments):
 
 
 METHOD = """
-All figures come from one run of `bravik_bench` (Google Benchmark). Contenders of a figure are
+Figures 1 to 5 come from one run of `bravik_bench` (Google Benchmark), figures 6 and 7 from
+`bravik_bench_threads`, built for Linux and for Windows (Bravik.dll, run under Wine; Google
+Benchmark is built for the host only, so the thread figures are a program of their own). Contenders of a figure are
 measured side by side: every round runs one batch of each, back to back, the first contender
 changing from round to round, so that the noise of a shared machine falls on all of them alike.
 Figures are medians over the rounds.
@@ -340,6 +448,23 @@ Figures are medians over the rounds.
 5. Raw clients against the simulator: one client in ping-pong, and 1024 clients that each send
    one request before all the replies are gathered; the floor is one raw client in ping-pong on
    the bench board. Batches of 1024 requests.
+6. N = 1, 2, 4, 8 threads, released together, each doing 1000 register reads on a slot of its
+   own connected to a bench board of its own, against N threads each doing the same exchange on
+   a raw socket to the same boards; 30 rounds of one batch each, the first contender changing
+   from round to round. A bench board per thread, each serving on a thread of its own, lets the
+   raw sockets scale with N (a single board, or one simulator for all, would serialise them on
+   the board's side) and keeps the board's share of a call small, so that the ratio is the
+   clients'. The ratio is the median of the per-round throughput ratios. The machine has the
+   core count above, shared with other work: at N = 8 the clients and their boards are 16
+   busy threads.
+7. Slot 1 reads a bench board; slot 0 is connected to a listener that never accepts (the system
+   completes the handshake and keeps the request unread). Each round has a batch of 500 reads on
+   slot 1 alone and a batch of 500 while a thread of its own has a register read on slot 0
+   waiting for its reply (started 20 ms before the batch); a `Disconnect` of slot 0 from the
+   measuring thread then ends that wait. 20 rounds, the order changing from round to round.
+   Met when the live slot's median beside the stuck slot is within 1.10 × its median alone and
+   its longest within 2 × its longest alone, the longest alone being its round trip plus the
+   scheduling noise of the run.
 
 Rerun: `scripts/bench` (all figures, writes this file) or `scripts/bench --smoke` (a few rounds;
 writes its report into the build folder).

@@ -1,5 +1,6 @@
-// The floor that the library is measured against: a plain blocking POSIX socket that sends the
-// 256-byte request in one send() and receives until the reply is complete, and nothing more.
+// The floor that the library is measured against: a plain blocking socket (POSIX, or Winsock in
+// Windows builds) that sends the 256-byte request in one send() and receives until the reply is
+// complete, and nothing more.
 #pragma once
 
 #include <array>
@@ -34,7 +35,9 @@ class RawClient {
   [[nodiscard]] bool receive(std::size_t replySize) noexcept;
 
  private:
-  int descriptor_;
+  // A POSIX descriptor or a Winsock handle; kNoSocket once moved from.
+  static constexpr std::intptr_t kNoSocket = -1;
+  std::intptr_t descriptor_;
   std::array<std::uint8_t, kLongestReply> reply_{};
 };
 
