@@ -8,10 +8,16 @@
 // safe here: each call watches one socket, far below the set's capacity. A socket that could not
 // be switched stays blocking; its drain and sends then wait for readiness first, so the deadline
 // bounds them too.
+//
+// A select() in one thread does not return when another thread shuts its socket down, so waits
+// run in slices, and between slices a wait looks whether shutDown() has marked its socket.
 #include "platform/socket_platform.h"
 
+#include <algorithm>
+#include <array>
 #include <climits>
 #include <cstring>
+#include <mutex>
 #include <winsock2.h>
 #include <windows.h>
 
@@ -38,20 +44,56 @@ timeval timeLeftUntil(Deadline deadline) noexcept {
                  static_cast<long>(micros % kMicrosPerSecond)};
 }
 
+// The sockets that shutDown() has marked and that are not closed yet: at most one per slot.
+class ShutDownSockets {
+ public:
+  void mark(SOCKET handle) noexcept {
+    const std::lock_guard lock(lock_);
+    if (count_ < handles_.size()) handles_[count_++] = handle;
+  }
+  void forget(SOCKET handle) noexcept {
+    const std::lock_guard lock(lock_);
+    const auto end = handles_.begin() + static_cast<std::ptrdiff_t>(count_);
+    const auto found = std::find(handles_.begin(), end, handle);
+    if (found == end) return;
+    *found = handles_[--count_];
+  }
+  [[nodiscard]] bool marked(SOCKET handle) noexcept {
+    const std::lock_guard lock(lock_);
+    const auto end = handles_.begin() + static_cast<std::ptrdiff_t>(count_);
+    return std::find(handles_.begin(), end, handle) != end;
+  }
+
+ private:
+  std::mutex lock_;
+  std::array<SOCKET, 1024> handles_{};
+  std::size_t count_ = 0;
+};
+
+ShutDownSockets shutDownSockets;
+
+// How long a wait runs before it looks whether its socket was shut down.
+constexpr std::chrono::milliseconds kShutDownCheckInterval{50};
+
 enum class Readiness : std::uint8_t { readable, writable };
 
-// Waits until the socket is readable (or writable) or the deadline passes.
+// Waits until the socket is readable (or writable) or the deadline passes; a socket that another
+// thread shut down meanwhile ends the wait as a closed connection.
 IoStatus waitUntil(SOCKET handle, Readiness readiness, Deadline deadline) noexcept {
-  fd_set sockets;
-  FD_ZERO(&sockets);
-  FD_SET(handle, &sockets);
-  timeval wait = timeLeftUntil(deadline);
-  fd_set* readable = readiness == Readiness::readable ? &sockets : nullptr;
-  fd_set* writable = readiness == Readiness::writable ? &sockets : nullptr;
-  const int ready = ::select(0, readable, writable, nullptr, &wait);
-  if (ready > 0) return IoStatus::transferred;
-  if (ready == 0) return IoStatus::timedOut;
-  return IoStatus::failed;
+  for (;;) {
+    fd_set sockets;
+    FD_ZERO(&sockets);
+    FD_SET(handle, &sockets);
+    const Deadline sliceEnd = std::min(deadline, Clock::now() + kShutDownCheckInterval);
+    timeval wait = timeLeftUntil(sliceEnd);
+    fd_set* readable = readiness == Readiness::readable ? &sockets : nullptr;
+    fd_set* writable = readiness == Readiness::writable ? &sockets : nullptr;
+    const int ready = ::select(0, readable, writable, nullptr, &wait);
+    if (ready > 0) return IoStatus::transferred;
+    if (ready < 0) return IoStatus::failed;
+    if (shutDownSockets.marked(handle)) return IoStatus::closed;
+    if (sliceEnd >= deadline) return IoStatus::timedOut;
+  }
 }
 
 bool wouldBlock() noexcept { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
@@ -174,9 +216,16 @@ IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline dea
   return receiveWhenReadable(socket, buffer, deadline);
 }
 
-void shutDown(Socket socket) noexcept { static_cast<void>(::shutdown(handleOf(socket), SD_BOTH)); }
+void shutDown(Socket socket) noexcept {
+  shutDownSockets.mark(handleOf(socket));
+  static_cast<void>(::shutdown(handleOf(socket), SD_BOTH));
+}
 
-bool closeSocket(Socket socket) noexcept { return ::closesocket(handleOf(socket)) == 0; }
+bool closeSocket(Socket socket) noexcept {
+  // Forgotten before the handle is freed, so that a new socket given the same handle is not taken for this one.
+  shutDownSockets.forget(handleOf(socket));
+  return ::closesocket(handleOf(socket)) == 0;
+}
 
 void sleepFor(std::chrono::milliseconds duration) noexcept {
   const auto milliseconds = duration.count();

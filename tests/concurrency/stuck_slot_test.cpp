@@ -42,6 +42,7 @@ TEST_P(StuckSlot, HoldsUpNoOtherSlotAndDisconnectEndsIt) {
   FakeBoard live;
   FakeBoard silent;
   silent.setDefaultAnswer(Answer::silence());
+  silent.makeDeafToCloses();
   const StalledListener stalled;
   ASSERT_EQ(Connect(kLiveSlot, kLoopback, live.port()), 1);
   if (stuck.needsSilentBoard) {

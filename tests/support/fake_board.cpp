@@ -11,6 +11,7 @@ using asio::ip::tcp;
 struct FakeBoard::Server {
   asio::io_context context;
   tcp::acceptor acceptor{context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
+  std::vector<tcp::socket> deafConnections;  // ended by the library, never by the board
 
   asio::awaitable<void> wait(std::chrono::milliseconds duration) {
     if (duration <= 0ms) co_return;
@@ -23,6 +24,10 @@ struct FakeBoard::Server {
       RequestBytes request{};
       const auto [readError, count] = co_await asio::async_read(socket, asio::buffer(request),
                                                                 asio::experimental::as_tuple(asio::use_awaitable));
+      if ((readError || count != request.size()) && board.deafToCloses()) {
+        deafConnections.push_back(std::move(socket));
+        co_return;
+      }
       if (readError || count != request.size()) {
         // Closed before it is counted, so that a count of closed connections is one of freed descriptors.
         asio::error_code ignored;
@@ -79,6 +84,16 @@ void FakeBoard::script(std::initializer_list<Answer> answers) {
 }
 
 void FakeBoard::script(Answer answer) { script({std::move(answer)}); }
+
+void FakeBoard::makeDeafToCloses() {
+  const std::lock_guard lock(mutex_);
+  deafToCloses_ = true;
+}
+
+bool FakeBoard::deafToCloses() const {
+  const std::lock_guard lock(mutex_);
+  return deafToCloses_;
+}
 
 void FakeBoard::setDefaultAnswer(Answer answer) {
   std::lock_guard lock(mutex_);

@@ -97,6 +97,9 @@ class FakeBoard {
   void script(Answer answer);
   // Used once the script is used up; at first a three-byte reply of zeros.
   void setDefaultAnswer(Answer answer);
+  // From now on the board never closes a connection that the library ends, as a board that has
+  // gone away does not: whatever wakes a waiting call must come from the library's own side.
+  void makeDeafToCloses();
 
   [[nodiscard]] std::vector<Request> requests() const;
   [[nodiscard]] std::size_t requestCount() const;
@@ -116,6 +119,7 @@ class FakeBoard {
   friend struct Server;
 
   Answer takeAnswer(std::size_t connection, const RequestBytes& bytes);
+  [[nodiscard]] bool deafToCloses() const;
   void answerFinished();
   void connectionAccepted();
   void connectionEnded();
@@ -134,6 +138,7 @@ class FakeBoard {
   std::size_t connections_ = 0;
   std::size_t closedConnections_ = 0;
   std::size_t answersInFlight_ = 0;
+  bool deafToCloses_ = false;
 
   std::unique_ptr<Server> server_;
   std::uint16_t port_ = 0;
