@@ -100,6 +100,7 @@ local f = {
     i2c_data = ProtoField.bytes("bravik.i2c.data", "Data"),
     carried_over = ProtoField.bytes("bravik.carried_over", "Carried over"),
     not_looked_at = ProtoField.bytes("bravik.not_looked_at", "Not looked at"),
+    late_bytes = ProtoField.bytes("bravik.late_bytes", "Late reply bytes"),
     unknown = ProtoField.bytes("bravik.unknown", "Frame of unknown kind"),
     response_in = ProtoField.framenum("bravik.response_in", "Reply in", base.NONE, frametype.RESPONSE),
     response_to = ProtoField.framenum("bravik.response_to", "Reply to the request in", base.NONE, frametype.REQUEST),
@@ -115,14 +116,14 @@ bravik.experts = { e_count_mismatch, e_unmatched }
 bravik.prefs.tcp_port = Pref.uint("Board TCP port", 0,
     "The TCP port that the board listens on, decoded as this protocol (0: none; use Decode As)")
 
--- Per capture: requests still waiting for a reply, per TCP stream, and the PDUs of each frame in
--- the order they were dissected, so that later passes over a frame show what the first one found.
-local pending_by_stream
+-- Per capture: the state of each TCP stream, and the PDUs of each frame in the order they were
+-- dissected, so that later passes over a frame show what the first one found.
+local streams
 local frame_records
 local visit = { frame = nil, index = 0 }
 
 function bravik.init()
-    pending_by_stream = {}
+    streams = {}
     frame_records = {}
     visit = { frame = nil, index = 0 }
 end
@@ -178,7 +179,7 @@ local function dissect_register_request(tvb, tree, record)
     local write = bit.band(address, kWriteBit) ~= 0
     local bank = bit.rshift(bit.band(address, kBankMask), kBankShift)
     local reg = bit.band(address, kRegisterMask)
-    record.write, record.bank, record.reg = write, bank, reg
+    record.address, record.write, record.bank, record.reg = address, write, bank, reg
     record.needed = write and kWriteReplyBytes or kReadReplyBytes
 
     add_carried_over(tree, tvb, 1, kAddressWordOffset - 1)
@@ -251,15 +252,37 @@ local function add_not_looked_at(tree, tvb, first, last)
         :set_text(string.format("Bytes %d-%d: not looked at by the library", first, last))
 end
 
-local function dissect_reply(tvb, tree, request)
-    local size = tvb:len()
-    local info = string.format("Reply, %d byte%s", size, size == 1 and "" or "s")
+local function add_request_address(tree, tvb, request)
+    tree:add(f.response_to, request.frame)
+    if request.kind == kRegisterCommand then
+        -- The request's bank and register, so that a filter on them finds the replies too.
+        tree:add(f.bank, tvb(0, 0), request.address):set_generated()
+        tree:add(f.register, tvb(0, 0), request.address):set_generated()
+    end
+end
+
+local function byte_count(size)
+    return string.format("%d byte%s", size, size == 1 and "" or "s")
+end
+
+-- Bytes that came after a reply was complete and before the next request: the library takes
+-- them for nothing (it clears them before its next request).
+local function dissect_late_bytes(tvb, tree, request)
+    local info = "Late bytes, " .. byte_count(tvb:len())
     if not request then
         tree:add_proto_expert_info(e_unmatched)
-        add_not_looked_at(tree, tvb, 0)
+        tree:add(f.late_bytes, tvb())
         return info
     end
-    tree:add(f.response_to, request.frame)
+    add_request_address(tree, tvb, request)
+    tree:add(f.late_bytes, tvb())
+    return info .. ", of the reply to frame " .. request.frame
+end
+
+local function dissect_reply(tvb, tree, request)
+    local size = tvb:len()
+    local info = "Reply, " .. byte_count(size)
+    add_request_address(tree, tvb, request)
     if request.kind == kRegisterCommand and not request.write and size >= kReadReplyBytes then
         add_not_looked_at(tree, tvb, 0, kReplyWordOffset - 1)
         local range = tvb(kReplyWordOffset, 2)
@@ -301,10 +324,11 @@ function bravik.dissector(tvb, pinfo, tree)
     else
         stream = tostring(pinfo.dst) .. ":" .. pinfo.dst_port .. ">" .. tostring(pinfo.src) .. ":" .. pinfo.src_port
     end
-    local pending = pending_by_stream[stream]
-    if not pending then
-        pending = {}
-        pending_by_stream[stream] = pending
+    -- Requests still waiting for their replies, and the latest request answered.
+    local state = streams[stream]
+    if not state then
+        state = { pending = {}, answered = nil }
+        streams[stream] = state
     end
 
     local infos = {}
@@ -321,12 +345,12 @@ function bravik.dissector(tvb, pinfo, tree)
             local first_pass = record == nil
             if first_pass then record = { frame = pinfo.number } end
             local pdu = tvb:range(offset, kRequestSize):tvb()
-            local subtree = tree:add(bravik, pdu, "Bravik request")
+            local subtree = tree:add(bravik, pdu)
             local info = dissect_request(pdu, subtree, record)
-            subtree:append_text(": " .. info)
+            subtree:set_text("Bravik request: " .. info)
             if first_pass then
                 remember_pdu(pinfo, record)
-                table.insert(pending, record)
+                table.insert(state.pending, record)
             end
             if record.reply_frame then subtree:add(f.response_in, record.reply_frame) end
             table.insert(infos, info)
@@ -335,7 +359,7 @@ function bravik.dissector(tvb, pinfo, tree)
             -- A reply is everything that came, once the bytes that its request needs are in.
             local record = recorded_pdu(pinfo, false)
             local request
-            if record then request = record.request else request = pending[1] end
+            if record then request = record.request else request = state.pending[1] end
             local needed = request and request.needed or 1
             if remaining < needed then
                 pinfo.desegment_offset = offset
@@ -344,15 +368,24 @@ function bravik.dissector(tvb, pinfo, tree)
             end
             if record then
                 recorded_pdu(pinfo, true)
+            elseif request then
+                record = { request = table.remove(state.pending, 1) }
+                request.reply_frame = pinfo.number
+                state.answered = request
+                remember_pdu(pinfo, record)
             else
-                record = { request = table.remove(pending, 1) }
-                if record.request then record.request.reply_frame = pinfo.number end
+                record = { late_of = state.answered }
                 remember_pdu(pinfo, record)
             end
             local pdu = tvb:range(offset):tvb()
-            local subtree = tree:add(bravik, pdu, "Bravik reply")
-            local info = dissect_reply(pdu, subtree, record.request)
-            subtree:append_text(": " .. info)
+            local subtree = tree:add(bravik, pdu)
+            local info
+            if record.request then
+                info = dissect_reply(pdu, subtree, record.request)
+            else
+                info = dissect_late_bytes(pdu, subtree, record.late_of)
+            end
+            subtree:set_text("Bravik " .. info)
             table.insert(infos, info)
             offset = length
         end
