@@ -4,7 +4,8 @@
 -- (byte 1 0x07). A frame writes only the bytes of its kind; the rest go out as earlier frames left
 -- them, so they are shown as carried over and not decoded. A reply has no length of its own: it is
 -- taken as at least the bytes that the library needs for its request, plus whatever else came with
--- them, and is matched to the oldest unanswered request of its TCP stream.
+-- them, and is matched to the oldest unanswered request of its TCP stream; bytes that come after
+-- that and before the next request are shown as late bytes of that reply.
 --
 -- Load with `tshark -X lua_script:bravik.lua` or copy into Wireshark's personal plugins folder, then
 -- use Decode As (TCP port -> BRAVIK) or set the preference bravik.tcp_port. See docs/wireshark.md.
@@ -157,13 +158,14 @@ local function add_carried_over(tree, tvb, first, last)
         :set_text(string.format("Bytes %d-%d: carried over from earlier frames, not written by this frame", first, last))
 end
 
+-- The reading's name and scaled value, for a register that holds a reading; "" otherwise.
 local function add_reading(tree, range, bank, reg, word)
     local reading = kReadings[reg]
     if not reading then return "" end
     local scaled = word * reading.scale
     tree:add(f.reading, range, reading.name)
     tree:add(f.scaled, range, scaled)
-    return string.format(" (%s %s)", reading.name, tostring(scaled))
+    return string.format("%s %s", reading.name, tostring(scaled))
 end
 
 local function register_name(bank, reg)
@@ -191,15 +193,16 @@ local function dissect_register_request(tvb, tree, record)
     if name then tree:add(f.register_name, tvb(kAddressWordOffset, 2), name) end
 
     local info = string.format("Register %s bank %d reg %d", write and "write" or "read", bank, reg)
+    if name then info = info .. " (" .. name .. ")" end
     if write then
         local range = tvb(kDataWordOffset, 2)
         local word = range:le_uint()
         tree:add_le(f.value, range)
-        info = info .. " word " .. word_text(word) .. add_reading(tree, range, bank, reg, word)
+        add_reading(tree, range, bank, reg, word)
+        info = info .. " word " .. word_text(word) .. " = " .. word
         add_carried_over(tree, tvb, kDataWordOffset + 2, kRequestSize - 1)
     else
         add_carried_over(tree, tvb, kDataWordOffset, kRequestSize - 1)
-        if name then info = info .. " (" .. name .. ")" end
     end
     return info
 end
@@ -289,7 +292,13 @@ local function dissect_reply(tvb, tree, request)
         local word = range:le_uint()
         tree:add_le(f.value, range)
         info = info .. ": register word " .. word_text(word) .. " = " .. word
-            .. add_reading(tree, range, request.bank, request.reg, word)
+        local reading = add_reading(tree, range, request.bank, request.reg, word)
+        local name = register_name(request.bank, request.reg)
+        if reading ~= "" then
+            info = info .. " (" .. reading .. ")"
+        elseif name then
+            info = info .. " (" .. name .. ")"
+        end
         add_not_looked_at(tree, tvb, kReadReplyBytes)
     elseif request.kind == kI2cCommand and request.i2c_read and request.count > 0 and size >= request.count then
         tree:add(f.i2c_data, tvb(0, request.count))
@@ -297,6 +306,7 @@ local function dissect_reply(tvb, tree, request)
         add_not_looked_at(tree, tvb, request.count)
     else
         add_not_looked_at(tree, tvb, 0)
+        info = info .. ", not looked at"
     end
     return info
 end
@@ -347,7 +357,7 @@ function bravik.dissector(tvb, pinfo, tree)
             local pdu = tvb:range(offset, kRequestSize):tvb()
             local subtree = tree:add(bravik, pdu)
             local info = dissect_request(pdu, subtree, record)
-            subtree:set_text("Bravik request: " .. info)
+            subtree:set_text("Bravik: " .. info)
             if first_pass then
                 remember_pdu(pinfo, record)
                 table.insert(state.pending, record)
@@ -385,7 +395,7 @@ function bravik.dissector(tvb, pinfo, tree)
             else
                 info = dissect_late_bytes(pdu, subtree, record.late_of)
             end
-            subtree:set_text("Bravik " .. info)
+            subtree:set_text("Bravik: " .. info)
             table.insert(infos, info)
             offset = length
         end
