@@ -268,8 +268,8 @@ local function byte_count(size)
     return string.format("%d byte%s", size, size == 1 and "" or "s")
 end
 
--- Bytes that came after a reply was complete and before the next request: the library takes
--- them for nothing (it clears them before its next request).
+-- Bytes that came after a reply was complete and before the next request. The library reads
+-- nothing of them: it drops what is waiting before it sends its next request.
 local function dissect_late_bytes(tvb, tree, request)
     local info = "Late bytes, " .. byte_count(tvb:len())
     if not request then
