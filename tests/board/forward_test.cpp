@@ -92,6 +92,21 @@ TEST(Forward, RelaysRequestsByteForByteAndTheBoardsRepliesAsTheyCame) {
   EXPECT_TRUE(log.has("conn 1 #3 -> 5 bytes 00 01 02 03 04")) << log.all();
 }
 
+TEST(Forward, BytesAfterACompleteReplyGoOnAtOnceAsLate) {
+  FakeBoard board;
+  // A write's reply is complete with its first byte; the gap keeps the rest apart from it even on
+  // a loaded machine.
+  board.script(Answer::inPieces({{0xF0}, {0x01, 0x02}}, 500ms));
+  LogLines log;
+  RunningSimulator proxy(forwardingTo(board.port(), log));
+  RawClient client(proxy.port());
+  client.send(registerWrite(0, 9, 1));
+  EXPECT_EQ(client.receive(3), (Bytes{0xF0, 0x01, 0x02}));
+  EXPECT_TRUE(waitUntil([&] { return log.has("conn 1 -> late, 2 bytes 01 02, after the reply to #1"); }))
+      << log.all();
+  EXPECT_TRUE(log.has("conn 1 #1 -> 1 byte F0")) << log.all();
+}
+
 TEST(Forward, EachClientConnectionHasItsOwnBoardConnection) {
   RunningSimulator realBoard;
   LogLines log;

@@ -126,7 +126,7 @@ def record_library_traffic():
             lib.Get_VCC(0, 1, ctypes.byref(volts)),
             lib.I2C_Write(0, 0x10, 0xA2, written, 65, 1, 1),
             lib.I2C_Read(0, 0x10, 0xA2, 8, read_back, 1, 1),
-            lib.EEPROM_Read(0, 2, 0, ctypes.byref(eeprom_byte)),
+            lib.EEPROM_Read(0, 9, 0, ctypes.byref(eeprom_byte)),
         ]
         lib.Disconnect(0)
         assert results == [1] * 5, results
@@ -276,11 +276,11 @@ class Dissector(unittest.TestCase):
         expect(8, i2c__direction="1", i2c__count="8", i2c__header="0xa2", i2c__opening="0x01", i2c__closing="0x01",
                i2c__prefix="0x10", i2c__data="", carried_over=carried(requests[4], (9, 255)))
         expect(9, i2c__data=hexed(written[:8]))
-        # EEPROM_Read(bank 2, address 0): address write, then a data read whose word holds the byte.
-        expect(10, write="1", bank="2", register="10", register_name="EEPROM address", value="0",
+        # EEPROM_Read(bank 9, address 0): address write, then a data read whose word holds the byte.
+        expect(10, write="1", bank="9", register="10", register_name="EEPROM address", value="0",
                carried_over=carried(requests[5], (1, 3), (8, 255)))
         self.assertEqual(requests[5][1:4], bytes([0x07, 0x01, 0x08]), "bytes 1-3 of the I2C read before it")
-        expect(12, write="0", bank="2", register="11", register_name="EEPROM data")
+        expect(12, write="0", bank="9", register="11", register_name="EEPROM data")
         expect(13, value=str(self.values["eeprom"]), reading="")
 
     def test_each_frame_kind_in_whole_segments(self):
@@ -298,7 +298,7 @@ class Dissector(unittest.TestCase):
                 frames = tshark(self.captures[False], *options, "-Y", "bravik.register == 39")
                 self.assertEqual(len(frames), 2, "Get_VCC's request and its reply")
                 self.assertEqual(frames[1]["bravik.value"], "845")
-                frames = tshark(self.captures[False], *options, "-Y", "bravik.bank == 2 && bravik.write == 1")
+                frames = tshark(self.captures[False], *options, "-Y", "bravik.bank == 9 && bravik.write == 1")
                 self.assertEqual([frame["bravik.register"] for frame in frames], ["10"])
                 frames = tshark(self.captures[False], *options, "-Y", "bravik.i2c.data")
                 self.assertEqual(len(frames), 3, "two write segments and the read's reply")
