@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <memory>
+#include <ostream>
 
 #include "raw_client.h"
 #include "running_simulator.h"
@@ -17,6 +18,8 @@ constexpr std::size_t kRegisterReply = 3;
 constexpr auto kQuietWindow = 100ms;
 
 enum class Board { kSimulated, kForwarded };
+
+void PrintTo(Board board, std::ostream* out) { *out << (board == Board::kSimulated ? "simulated" : "forwarded"); }
 
 // The simulator with the faults, in front of a fault-free one when forwarding.
 class Faults : public ::testing::TestWithParam<Board> {
