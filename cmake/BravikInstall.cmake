@@ -150,7 +150,8 @@ if(EXISTS ${BRAVIK_PYTHON_SOURCE})
 endif()
 
 # ---------------------------------------------------------------------------------------------
-# Documentation: the README, the licence, the guides and the example sources.
+# Documentation: the README, the licence, the guides, the Wireshark dissector and the example
+# sources.
 # ---------------------------------------------------------------------------------------------
 if(WIN32)
   set(BRAVIK_TOP_DOC_DIR .)
@@ -161,11 +162,16 @@ else()
 endif()
 install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
         DESTINATION ${BRAVIK_TOP_DOC_DIR} COMPONENT Documentation)
-foreach(guide csharp.md labview.md)
+foreach(guide csharp.md labview.md wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
     install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
   endif()
 endforeach()
+# The Wireshark dissector, beside the guide that tells where to put it.
+if(EXISTS ${PROJECT_SOURCE_DIR}/tools/wireshark/bravik.lua)
+  install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/bravik.lua DESTINATION ${BRAVIK_DOC_DIR}/wireshark
+          COMPONENT Documentation)
+endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
         COMPONENT Documentation
         FILES_MATCHING PATTERN "status.*")

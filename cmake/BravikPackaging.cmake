@@ -68,4 +68,4 @@ cpack_add_component(Tools DISPLAY_NAME "Tools" DEPENDS Runtime
 cpack_add_component(Python DISPLAY_NAME "Python package" DEPENDS Runtime
   DESCRIPTION "The Python package bravik, on ctypes")
 cpack_add_component(Documentation DISPLAY_NAME "Documentation"
-  DESCRIPTION "README, licence, guides for C# and LabVIEW, example programs")
+  DESCRIPTION "README, licence, guides for C#, LabVIEW and Wireshark, the Wireshark dissector, example programs")

@@ -9,6 +9,7 @@ bravik_packages=(
   dpkg-dev pkg-config unzip
   clang libclang-rt-14-dev
   llvm lld
+  tshark wireshark-common
 )
 
 bravik_install_packages() {
@@ -22,5 +23,7 @@ bravik_install_packages() {
   local sudo=()
   [ "$(id -u)" -eq 0 ] || sudo=(sudo)
   "${sudo[@]}" apt-get update -qq
-  DEBIAN_FRONTEND=noninteractive "${sudo[@]}" apt-get install -y -qq --no-install-recommends "${missing[@]}"
+  # Through env, so that sudo's clean environment keeps it: debconf then takes every default
+  # (wireshark-common's question about capturing as a normal user is answered "no").
+  "${sudo[@]}" env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq --no-install-recommends "${missing[@]}"
 }

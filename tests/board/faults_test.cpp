@@ -1,7 +1,11 @@
-// Each fault option as a plain TCP client sees it.
+// Each fault option as a plain TCP client sees it: from the simulated board, and from a
+// simulator that forwards to another one (standing for a real board) and applies the faults to
+// that board's replies.
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <memory>
+#include <ostream>
 
 #include "raw_client.h"
 #include "running_simulator.h"
@@ -13,15 +17,35 @@ namespace {
 constexpr std::size_t kRegisterReply = 3;
 constexpr auto kQuietWindow = 100ms;
 
-SimulatorOptions withFaults(FaultOptions faults) {
-  SimulatorOptions options;
-  options.faults = faults;
-  return options;
-}
+enum class Board { kSimulated, kForwarded };
 
-TEST(Faults, ReplyDelayHoldsEveryReply) {
+void PrintTo(Board board, std::ostream* out) { *out << (board == Board::kSimulated ? "simulated" : "forwarded"); }
+
+// The simulator with the faults, in front of a fault-free one when forwarding.
+class Faults : public ::testing::TestWithParam<Board> {
+ protected:
+  RunningSimulator& start(FaultOptions faults) {
+    SimulatorOptions options;
+    options.faults = faults;
+    if (GetParam() == Board::kForwarded) {
+      realBoard_ = std::make_unique<RunningSimulator>();
+      options.forwardTo = ForwardTarget{kLoopback, realBoard_->port()};
+    }
+    withFaults_ = std::make_unique<RunningSimulator>(std::move(options));
+    return *withFaults_;
+  }
+
+ private:
+  std::unique_ptr<RunningSimulator> realBoard_;
+  std::unique_ptr<RunningSimulator> withFaults_;
+};
+
+INSTANTIATE_TEST_SUITE_P(Boards, Faults, ::testing::Values(Board::kSimulated, Board::kForwarded),
+                         [](const auto& board) { return board.param == Board::kSimulated ? "Simulated" : "Forwarded"; });
+
+TEST_P(Faults, ReplyDelayHoldsEveryReply) {
   constexpr auto kDelay = 150ms;
-  RunningSimulator simulator(withFaults({.replyDelay = kDelay}));
+  RunningSimulator& simulator = start({.replyDelay = kDelay});
   RawClient client(simulator.port());
   for (int request = 0; request < 2; ++request) {
     const auto sent = std::chrono::steady_clock::now();
@@ -31,10 +55,10 @@ TEST(Faults, ReplyDelayHoldsEveryReply) {
   }
 }
 
-TEST(Faults, ReplyPiecesSplitEachReply) {
+TEST_P(Faults, ReplyPiecesSplitEachReply) {
   // A gap long enough that the pieces reach the client as separate reads even when a busy machine
   // holds the client back for a while.
-  RunningSimulator simulator(withFaults({.replyPieces = 3, .pieceGap = 300ms}));
+  RunningSimulator& simulator = start({.replyPieces = 3, .pieceGap = 300ms});
   RawClient client(simulator.port());
   struct Case {
     Frame frame;
@@ -62,8 +86,8 @@ TEST(Faults, ReplyPiecesSplitEachReply) {
   }
 }
 
-TEST(Faults, SilentEveryLeavesEveryNthRequestUnanswered) {
-  RunningSimulator simulator(withFaults({.silentEvery = 3}));
+TEST_P(Faults, SilentEveryLeavesEveryNthRequestUnanswered) {
+  RunningSimulator& simulator = start({.silentEvery = 3});
   RawClient client(simulator.port());
   for (std::uint16_t request = 1; request <= 7; ++request) {
     SCOPED_TRACE(::testing::Message() << "request " << request);
@@ -78,8 +102,8 @@ TEST(Faults, SilentEveryLeavesEveryNthRequestUnanswered) {
   EXPECT_EQ(replyWord(client.exchange(registerRead(1, 103), kRegisterReply)), 3);
 }
 
-TEST(Faults, DropAfterClosesEachConnectionAfterItsNthReply) {
-  RunningSimulator simulator(withFaults({.dropAfter = 2}));
+TEST_P(Faults, DropAfterClosesEachConnectionAfterItsNthReply) {
+  RunningSimulator& simulator = start({.dropAfter = 2});
   for (int connection = 0; connection < 2; ++connection) {
     SCOPED_TRACE(::testing::Message() << "connection " << connection);
     RawClient client(simulator.port());

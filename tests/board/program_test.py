@@ -118,6 +118,43 @@ class Program(unittest.TestCase):
                 code, _ = Board(*flags).finish()
                 self.assertNotEqual(code, 0)
 
+    def test_forwards_to_another_board_with_the_faults(self):
+        real = Board()
+        try:
+            with tempfile.TemporaryDirectory() as folder:
+                log = os.path.join(folder, "frames.log")
+                proxy = Board("--forward", f"127.0.0.1:{real.port()}", "--silent-every", "2", "--log", log)
+                try:
+                    with proxy.connect() as connection:
+                        connection.sendall(register_frame(True, 1, 7, 200))
+                        self.assertEqual(receive(connection, 3)[1:], struct.pack("<H", 200))
+                        connection.sendall(register_frame(False, 0, 4))
+                        connection.settimeout(0.2)
+                        with self.assertRaises(socket.timeout, msg="request 2 goes unanswered"):
+                            connection.recv(3)
+                        connection.settimeout(BOUND)
+                        connection.sendall(register_frame(False, 1, 7))
+                        self.assertEqual(receive(connection, 3)[1:], struct.pack("<H", 200))
+                    with real.connect() as direct:
+                        direct.sendall(register_frame(False, 1, 7))
+                        self.assertEqual(receive(direct, 3)[1:], struct.pack("<H", 200), "written on the real board")
+                finally:
+                    code, _ = proxy.stop()
+                self.assertEqual(code, 0)
+                with open(log) as frames:
+                    text = frames.read()
+                self.assertIn(f"forwarded to the board at 127.0.0.1:{real.port()}", text)
+                self.assertIn("#1 <- register write bank 1 reg 7 word 0x00C8", text)
+                self.assertIn("#2 -> no reply (silent-every 2), the board's was 3 bytes", text)
+                self.assertIn("#3 -> 3 bytes F0 C8 00", text)
+        finally:
+            real.stop()
+        for target in ("127.0.0.1", "127.0.0.1:0", "127.0.0.1:port", ":5000"):
+            with self.subTest(forward=target):
+                code, errors = Board("--forward", target).finish()
+                self.assertNotEqual(code, 0)
+                self.assertIn("--forward", errors)
+
 
 if __name__ == "__main__":
     unittest.main()

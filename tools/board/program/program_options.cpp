@@ -2,6 +2,8 @@
 
 #include <chrono>
 
+#include "parsing/board_endpoint.h"
+
 namespace bravik::board::program {
 
 void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
@@ -26,6 +28,12 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
   app.add_option("--drop-after", flags.dropAfter, "Close each connection after its N-th reply")
       ->type_name("N")
       ->group(faults);
+  app.add_option("--forward", flags.forward,
+                 "Relay each connection to the board at HOST:PORT instead of simulating one; the frame log "
+                 "and the faults then apply to that board's traffic")
+      ->type_name("HOST:PORT")
+      ->check(CLI::Validator([](const std::string& text) { return cli::parseBoardEndpoint(text).problem; },
+                             "HOST:PORT"));
 }
 
 SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
@@ -37,6 +45,10 @@ SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
   options.faults.pieceGap = std::chrono::milliseconds(flags.pieceGapMs);
   options.faults.silentEvery = flags.silentEvery;
   options.faults.dropAfter = flags.dropAfter;
+  if (!flags.forward.empty()) {
+    const cli::BoardEndpoint board = cli::parseBoardEndpoint(flags.forward).endpoint;
+    options.forwardTo = ForwardTarget{board.host, board.port};
+  }
   return options;
 }
 

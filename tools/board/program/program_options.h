@@ -20,6 +20,7 @@ struct ProgramFlags {
   std::uint32_t pieceGapMs = 0;
   std::size_t silentEvery = 0;
   std::size_t dropAfter = 0;
+  std::string forward;  // empty: the simulated board answers; otherwise HOST:PORT of a board to relay to
 };
 
 inline constexpr const char* kStandardErrorLog = "-";

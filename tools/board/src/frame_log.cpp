@@ -60,9 +60,14 @@ std::string describeRequest(const Request& request) {
   return std::visit([](const auto& decoded) { return describe(decoded); }, request);
 }
 
+std::string describeBytes(std::span<const std::uint8_t> bytes) {
+  std::string text = bytesCount(bytes.size());
+  if (!bytes.empty()) text += ' ' + hexBytes(bytes);
+  return text;
+}
+
 std::string describeReply(const Request& request, std::span<const std::uint8_t> reply) {
-  std::string text = bytesCount(reply.size());
-  if (!reply.empty()) text += ' ' + hexBytes(reply);
+  std::string text = describeBytes(reply);
   if (std::holds_alternative<RegisterRequest>(request) && reply.size() == wire::kRegisterReplySize) {
     const auto word = static_cast<std::uint16_t>(reply[1] | reply[2] << 8);
     text += " (word 0x" + hex(word) + " = " + std::to_string(word) + ")";

@@ -1,6 +1,8 @@
 #include "bravik_board/simulator.h"
 
 #include <atomic>
+#include <optional>
+#include <stdexcept>
 #include <thread>
 
 #include <asio.hpp>
@@ -8,6 +10,7 @@
 
 #include "board_clock.h"
 #include "board_model.h"
+#include "board_relay.h"
 #include "connection.h"
 #include "platform/listen_policy.h"
 
@@ -47,7 +50,26 @@ struct Simulator::Impl {
       const tcp::endpoint peer = socket.remote_endpoint(error);
       log("conn " + std::to_string(connectionId) + " opened from " + (error ? "?" : endpointText(peer)));
     }
-    co_await serveConnection(std::move(socket), connectionId, model, options);
+    if (board) {
+      co_await relayConnection(std::move(socket), connectionId, *board, options);
+    } else {
+      co_await serveConnection(std::move(socket), connectionId, model, options);
+    }
+  }
+
+  // The board of forwardTo, looked up once so that every connection dials the same address.
+  void resolveBoard() {
+    if (!options.forwardTo) return;
+    const ForwardTarget& target = *options.forwardTo;
+    const std::string text = target.host + ':' + std::to_string(target.port);
+    tcp::resolver resolver(context);
+    asio::error_code error;
+    auto endpoints = resolver.resolve(target.host, std::to_string(target.port), tcp::resolver::numeric_service, error);
+    if (error || endpoints.empty()) {
+      throw std::runtime_error("cannot find the board " + text + ": " +
+                               (error ? error.message() : std::string("no address")));
+    }
+    board = BoardAddress{std::move(endpoints), text};
   }
 
   asio::awaitable<void> acceptConnections() {
@@ -70,6 +92,7 @@ struct Simulator::Impl {
 
   SimulatorOptions options;
   BoardModel model;
+  std::optional<BoardAddress> board;  // set when forwarding
   std::atomic<std::size_t> openConnections{0};
   std::atomic<std::uint16_t> port{0};
   asio::io_context context{1};  // one thread runs the loop
@@ -86,6 +109,7 @@ Simulator::~Simulator() {
 }
 
 void Simulator::start() {
+  impl_->resolveBoard();
   const tcp::endpoint endpoint(asio::ip::make_address(impl_->options.listenAddress), impl_->options.port);
   tcp::acceptor& acceptor = impl_->acceptor;
   try {

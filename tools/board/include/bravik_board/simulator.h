@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -21,12 +22,21 @@ struct FaultOptions {
   std::size_t dropAfter = 0;                // close each connection after n requests (0: never)
 };
 
+// A board for the simulator to stand in front of: dotted IPv4 text or a host name, and a port.
+struct ForwardTarget {
+  std::string host;
+  std::uint16_t port = 0;
+};
+
 struct SimulatorOptions {
   std::string listenAddress = "127.0.0.1";
   std::uint16_t port = 0;  // 0: the system picks a free port; port() tells which
   // Called on the event loop with one line per request and per reply; empty: no log.
   std::function<void(std::string_view line)> frameLog;
   FaultOptions faults;
+  // When set, the model answers nothing: each connection is relayed to this board, its frames
+  // are logged and the faults act on the board's replies. Only this address is ever dialled.
+  std::optional<ForwardTarget> forwardTo;
 };
 
 class Simulator {
@@ -36,7 +46,8 @@ class Simulator {
   Simulator(const Simulator&) = delete;
   Simulator& operator=(const Simulator&) = delete;
 
-  // Binds and listens; throws std::system_error when the address or port cannot be had.
+  // Binds and listens; throws std::system_error when the address or port cannot be had, and
+  // std::runtime_error when the board of forwardTo has no address.
   void start();
   // Runs the event loop on the calling thread until stop(); start() must have been called.
   void run();
