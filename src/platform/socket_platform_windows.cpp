@@ -1,22 +1,42 @@
 // Winsock 2 on Windows.
 //
 // Microsoft documents a socket whose blocking send or receive timed out through SO_SNDTIMEO or
-// SO_RCVTIMEO as being in an indeterminate state, so sockets here carry no time-out. Instead a
-// connected socket is switched to non-blocking mode once: the drain is one receive that finds
-// nothing, a send that finds no room waits for it with select(), and every reply waits to become
-// readable with select(), which leaves the socket as it was when the wait runs out. select() is
-// safe here: each call watches one socket, far below the set's capacity. A socket that could not
-// be switched stays blocking; its drain and sends then wait for readiness first, so the deadline
-// bounds them too.
+// SO_RCVTIMEO as being in an indeterminate state, so sockets here carry no time-out. The first
+// receive of every reply is an overlapped WSARecv instead, posted before the request goes out and
+// waited for on an event until the deadline; past it the receive is cancelled with CancelIoEx and
+// its end awaited, which leaves the socket as it was. Posting before the request is the drain: a
+// post that completes at once found bytes that were waiting (a late reply, a surplus), which are
+// thrown away; one that stays under way costs nothing beyond the receive itself. An exchange thus
+// makes the system calls of a plain blocking send and receive, where waiting with select() first
+// and draining with a receive of its own made twice as many.
+//
+// Connected sockets are non-blocking (overlapped receives do not depend on it), so that a send
+// that finds no room waits for it with select(), and a reply that comes in pieces is gathered
+// with select() and recv(). select() is safe here: each call watches one socket, far below the
+// set's capacity. A socket that could not be switched stays blocking; its sends then wait for
+// room first, so the deadline bounds them too.
+//
+// Every Winsock call goes through the table of winsock_calls.h.
 #include "platform/socket_platform.h"
 
 #include <climits>
 #include <cstring>
-#include <winsock2.h>
-#include <windows.h>
+
+#include "platform/winsock_calls.h"
 
 namespace bravik::platform {
+
+// A posted receive's overlapped record and the event that its end sets. Records are kept in a
+// pool, each with its event made once, so that an exchange creates nothing.
+struct PostedReceive {
+  WSAOVERLAPPED overlapped;
+  HANDLE event;
+  PostedReceive* nextFree;
+};
+
 namespace {
+
+const WinsockCalls& calls = winsockCalls;
 
 SOCKET handleOf(Socket socket) noexcept { return static_cast<SOCKET>(static_cast<std::uintptr_t>(socket)); }
 
@@ -38,6 +58,15 @@ timeval timeLeftUntil(Deadline deadline) noexcept {
                  static_cast<long>(micros % kMicrosPerSecond)};
 }
 
+// Milliseconds left until the deadline, rounded up so that a wait never ends early.
+DWORD millisecondsUntil(Deadline deadline) noexcept {
+  const auto left = deadline - Clock::now();
+  if (left <= Clock::duration::zero()) return 0;
+  const auto milliseconds = std::chrono::ceil<std::chrono::milliseconds>(left).count();
+  constexpr auto kLongest = static_cast<long long>(INFINITE - 1);
+  return static_cast<DWORD>(milliseconds > kLongest ? kLongest : milliseconds);
+}
+
 enum class Readiness : std::uint8_t { readable, writable };
 
 // Waits until the socket is readable (or writable) or the deadline passes.
@@ -48,7 +77,7 @@ IoStatus waitUntil(SOCKET handle, Readiness readiness, Deadline deadline) noexce
   timeval wait = timeLeftUntil(deadline);
   fd_set* readable = readiness == Readiness::readable ? &sockets : nullptr;
   fd_set* writable = readiness == Readiness::writable ? &sockets : nullptr;
-  const int ready = ::select(0, readable, writable, nullptr, &wait);
+  const int ready = calls.select(0, readable, writable, nullptr, &wait);
   if (ready > 0) return IoStatus::transferred;
   if (ready == 0) return IoStatus::timedOut;
   return IoStatus::failed;
@@ -63,11 +92,100 @@ IoResult receiveWhenReadable(Socket socket, std::span<std::uint8_t> buffer, Dead
   for (;;) {
     const IoStatus ready = waitUntil(handle, Readiness::readable, deadline);
     if (ready != IoStatus::transferred) return {ready, 0};
-    const int count = ::recv(handle, reinterpret_cast<char*>(buffer.data()), clampedLength(buffer.size()), 0);
+    const int count = calls.receive(handle, reinterpret_cast<char*>(buffer.data()), clampedLength(buffer.size()), 0);
     if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
     if (count == 0) return {IoStatus::closed, 0};
     if (!wouldBlock()) return {IoStatus::failed, 0};
   }
+}
+
+// Bounded, so that a board that floods the connection cannot hold the caller in its drain.
+constexpr int kMostDrainingReceives = 1024;
+
+// The drain of a receive that could not be posted: receives until nothing is left.
+void discardWaiting(SOCKET handle, WaitMode mode) noexcept {
+  char scratch[1024];
+  for (int receive = 0; receive < kMostDrainingReceives; ++receive) {
+    // A socket left blocking would wait in recv() for bytes that may never come: look first.
+    if (mode == WaitMode::polled && waitUntil(handle, Readiness::readable, Clock::now()) != IoStatus::transferred) {
+      return;
+    }
+    if (calls.receive(handle, scratch, sizeof scratch, 0) <= 0) return;
+  }
+}
+
+// One record for each exchange under way at once; the slots bound how many that can be. An
+// exchange past them, or one whose event could not be made, drains and waits with select().
+constexpr std::size_t kMostPostedReceives = 1024;
+PostedReceive postedReceives[kMostPostedReceives];
+SRWLOCK poolLock = SRWLOCK_INIT;
+PostedReceive* freeRecords = nullptr;
+std::size_t recordsHandedOut = 0;
+
+void giveBack(PostedReceive* record) noexcept {
+  ::AcquireSRWLockExclusive(&poolLock);
+  record->nextFree = freeRecords;
+  freeRecords = record;
+  ::ReleaseSRWLockExclusive(&poolLock);
+}
+
+PostedReceive* takeRecord() noexcept {
+  ::AcquireSRWLockExclusive(&poolLock);
+  PostedReceive* record = freeRecords;
+  if (record != nullptr) {
+    freeRecords = record->nextFree;
+  } else if (recordsHandedOut < kMostPostedReceives) {
+    record = &postedReceives[recordsHandedOut++];
+  }
+  ::ReleaseSRWLockExclusive(&poolLock);
+  if (record != nullptr && record->event == nullptr) {
+    record->event = calls.createEvent(nullptr, TRUE, FALSE, nullptr);
+    if (record->event == nullptr) {
+      giveBack(record);
+      return nullptr;
+    }
+  }
+  return record;
+}
+
+// What an overlapped receive came to once it ended: `wait` waits for its end.
+IoResult resultOfPosted(SOCKET handle, PostedReceive& record, bool wait, bool cancelledAtDeadline) noexcept {
+  DWORD count = 0;
+  DWORD flags = 0;
+  if (!calls.overlappedResult(handle, &record.overlapped, &count, wait ? TRUE : FALSE, &flags)) {
+    const bool timedOut = cancelledAtDeadline && ::WSAGetLastError() == WSA_OPERATION_ABORTED;
+    return {timedOut ? IoStatus::timedOut : IoStatus::failed, 0};
+  }
+  if (count == 0) return {IoStatus::closed, 0};
+  return {IoStatus::transferred, static_cast<std::size_t>(count)};
+}
+
+enum class Posting : std::uint8_t {
+  underWay,   // nothing was waiting: the reply will complete it
+  completed,  // it ended at once, with the result given
+  refused,    // the system would not take it without blocking: wait with select() instead
+};
+
+Posting post(SOCKET handle, PostedReceive& record, std::span<std::uint8_t> buffer, IoResult& result) noexcept {
+  record.overlapped = WSAOVERLAPPED{};
+  record.overlapped.hEvent = record.event;
+  WSABUF piece{static_cast<ULONG>(clampedLength(buffer.size())), reinterpret_cast<char*>(buffer.data())};
+  DWORD flags = 0;
+  if (calls.postReceive(handle, &piece, 1, nullptr, &flags, &record.overlapped, nullptr) != 0) {
+    const int error = ::WSAGetLastError();
+    if (error == WSA_IO_PENDING) return Posting::underWay;
+    if (error == WSAEWOULDBLOCK) return Posting::refused;
+    result = {IoStatus::failed, 0};
+    return Posting::completed;
+  }
+  result = resultOfPosted(handle, record, false, false);
+  return Posting::completed;
+}
+
+// Ends a receive under way: the system completes a cancelled receive at once, and its end is
+// awaited so that no byte lands in the buffer afterwards.
+void cancelPosted(SOCKET handle, PostedReceive& record) noexcept {
+  static_cast<void>(calls.cancelIo(reinterpret_cast<HANDLE>(handle), &record.overlapped));
 }
 
 }  // namespace
@@ -76,23 +194,23 @@ void startSockets() noexcept {
   WSADATA data;
   constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
   // The outcome is not needed: when the start failed, creating the socket fails.
-  static_cast<void>(::WSAStartup(kWinsockVersion, &data));
+  static_cast<void>(calls.startup(kWinsockVersion, &data));
 }
 
 Socket createTcpSocket() noexcept {
-  const SOCKET handle = ::socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  const SOCKET handle = calls.socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   return handle == INVALID_SOCKET ? kNoSocket : Socket{static_cast<std::uintptr_t>(handle)};
 }
 
 std::optional<std::uint32_t> parseIpv4Address(const char* text) noexcept {
-  const unsigned long address = ::inet_addr(text);
+  const unsigned long address = calls.inetAddr(text);
   if (address == INADDR_NONE && std::strcmp(text, "255.255.255.255") != 0) return std::nullopt;
   return static_cast<std::uint32_t>(address);
 }
 
 bool bindToAnyLocalAddress(Socket socket) noexcept {
   const sockaddr_in local = ipv4SocketAddress(0, 0);
-  return ::bind(handleOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
+  return calls.bind(handleOf(socket), reinterpret_cast<const sockaddr*>(&local), sizeof local) == 0;
 }
 
 ConnectProgress startConnect(Socket socket, std::uint32_t address, std::uint16_t port) noexcept {
@@ -100,9 +218,11 @@ ConnectProgress startConnect(Socket socket, std::uint32_t address, std::uint16_t
   // Non-blocking from here on, so that the handshake goes on in the background. Should the switch
   // fail, the connect blocks as a plain socket's does.
   u_long nonBlocking = 1;
-  static_cast<void>(::ioctlsocket(handle, FIONBIO, &nonBlocking));
+  static_cast<void>(calls.ioctlSocket(handle, FIONBIO, &nonBlocking));
   const sockaddr_in remote = ipv4SocketAddress(address, port);
-  if (::connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) return ConnectProgress::connected;
+  if (calls.connect(handle, reinterpret_cast<const sockaddr*>(&remote), sizeof remote) == 0) {
+    return ConnectProgress::connected;
+  }
   return wouldBlock() ? ConnectProgress::underWay : ConnectProgress::failed;
 }
 
@@ -115,38 +235,25 @@ ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept {
   FD_SET(handle, &writable);
   FD_SET(handle, &failed);
   timeval wait = timeLeftUntil(until);
-  const int ready = ::select(0, nullptr, &writable, &failed, &wait);
+  const int ready = calls.select(0, nullptr, &writable, &failed, &wait);
   if (ready == 0) return ConnectProgress::underWay;
   if (ready < 0 || FD_ISSET(handle, &failed)) return ConnectProgress::failed;
   int error = 0;
   int length = sizeof error;
-  if (::getsockopt(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 || error != 0) {
+  if (calls.getSocketOption(handle, SOL_SOCKET, SO_ERROR, reinterpret_cast<char*>(&error), &length) != 0 ||
+      error != 0) {
     return ConnectProgress::failed;
   }
   sockaddr_in peer{};
   int peerLength = sizeof peer;
-  const bool hasPeer = ::getpeername(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
+  const bool hasPeer = calls.getPeerName(handle, reinterpret_cast<sockaddr*>(&peer), &peerLength) == 0;
   return hasPeer ? ConnectProgress::connected : ConnectProgress::failed;
 }
 
 std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds) noexcept {
   u_long nonBlocking = 1;
-  if (::ioctlsocket(handleOf(socket), FIONBIO, &nonBlocking) != 0) return std::nullopt;
+  if (calls.ioctlSocket(handleOf(socket), FIONBIO, &nonBlocking) != 0) return std::nullopt;
   return WaitMode::prepared;
-}
-
-void discardPending(Socket socket, WaitMode mode) noexcept {
-  // Bounded, so that a board that floods the connection cannot hold the caller here.
-  constexpr int kMostReceives = 1024;
-  const SOCKET handle = handleOf(socket);
-  char scratch[1024];
-  for (int receive = 0; receive < kMostReceives; ++receive) {
-    // A socket left blocking would wait in recv() for bytes that may never come: look first.
-    if (mode == WaitMode::polled && waitUntil(handle, Readiness::readable, Clock::now()) != IoStatus::transferred) {
-      return;
-    }
-    if (::recv(handle, scratch, sizeof scratch, 0) <= 0) return;
-  }
 }
 
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
@@ -157,7 +264,7 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
     if (room != IoStatus::transferred) return {room, 0};
   }
   for (;;) {
-    const int count = ::send(handle, reinterpret_cast<const char*>(bytes.data()), clampedLength(bytes.size()), 0);
+    const int count = calls.send(handle, reinterpret_cast<const char*>(bytes.data()), clampedLength(bytes.size()), 0);
     if (count != SOCKET_ERROR) return {IoStatus::transferred, static_cast<std::size_t>(count)};
     if (!wouldBlock()) return {IoStatus::failed, 0};
     const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
@@ -165,18 +272,75 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-// Every receive waits for readiness first, so a socket left blocking is bounded the same way.
-IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode) noexcept {
-  return receiveWhenReadable(socket, buffer, deadline);
+FirstReceive::FirstReceive(Socket socket, std::span<std::uint8_t> buffer, WaitMode mode) noexcept
+    : socket_(socket), buffer_(buffer), mode_(mode), posted_(takeRecord()) {
+  const SOCKET handle = handleOf(socket);
+  if (posted_ == nullptr) {
+    discardWaiting(handle, mode);
+    return;
+  }
+  for (int posting = 1;; ++posting) {
+    IoResult result{};
+    const Posting outcome = post(handle, *posted_, buffer, result);
+    if (outcome == Posting::underWay) return;
+    // Bytes that were waiting are thrown away, and the receive posted again. Past the drain's
+    // bound, or when the connection ended, the outcome is the receive's.
+    if (outcome == Posting::completed && result.status == IoStatus::transferred && posting < kMostDrainingReceives) {
+      continue;
+    }
+    giveBack(posted_);
+    posted_ = nullptr;
+    if (outcome == Posting::completed) {
+      settled_ = result;
+    } else {
+      discardWaiting(handle, mode);
+    }
+    return;
+  }
+}
+
+FirstReceive::~FirstReceive() {
+  if (posted_ == nullptr) return;
+  // The request did not go out: the receive is not wanted.
+  const SOCKET handle = handleOf(socket_);
+  cancelPosted(handle, *posted_);
+  static_cast<void>(resultOfPosted(handle, *posted_, true, true));
+  giveBack(posted_);
+}
+
+IoResult FirstReceive::wait(Deadline deadline) noexcept {
+  if (settled_) return *settled_;
+  if (posted_ == nullptr) return receiveWhenReadable(socket_, buffer_, deadline);
+  const SOCKET handle = handleOf(socket_);
+  bool cancelled = false;
+  for (;;) {
+    const DWORD waited = calls.waitForObject(posted_->event, millisecondsUntil(deadline));
+    if (waited == WAIT_OBJECT_0) break;
+    // A timed wait can end up to a clock tick early: the rest of the time is waited out.
+    if (waited == WAIT_TIMEOUT && Clock::now() < deadline) continue;
+    cancelPosted(handle, *posted_);
+    cancelled = true;
+    break;
+  }
+  // A receive that completed as it was cancelled keeps its bytes.
+  const IoResult result = resultOfPosted(handle, *posted_, true, cancelled);
+  giveBack(posted_);
+  posted_ = nullptr;
+  return result;
 }
 
 IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
   return receiveWhenReadable(socket, buffer, deadline);
 }
 
-void shutDown(Socket socket) noexcept { static_cast<void>(::shutdown(handleOf(socket), SD_BOTH)); }
+void shutDown(Socket socket) noexcept {
+  const SOCKET handle = handleOf(socket);
+  static_cast<void>(calls.shutdown(handle, SD_BOTH));
+  // Ends a receive that a call has posted on the socket, from whichever thread.
+  static_cast<void>(calls.cancelIo(reinterpret_cast<HANDLE>(handle), nullptr));
+}
 
-bool closeSocket(Socket socket) noexcept { return ::closesocket(handleOf(socket)) == 0; }
+bool closeSocket(Socket socket) noexcept { return calls.closeSocket(handleOf(socket)) == 0; }
 
 void sleepFor(std::chrono::milliseconds duration) noexcept {
   const auto milliseconds = duration.count();
