@@ -13,8 +13,8 @@
 // Connected sockets are non-blocking (overlapped receives do not depend on it), so that a send
 // that finds no room waits for it with select(), and a reply that comes in pieces is gathered
 // with select() and recv(). select() is safe here: each call watches one socket, far below the
-// set's capacity. A socket that could not be switched stays blocking; its sends then wait for
-// room first, so the deadline bounds them too.
+// set's capacity. A socket that could not be switched is tried again before each send; while it
+// stays blocking its sends wait for room first, so the deadline bounds them too.
 //
 // Every Winsock call goes through the table of winsock_calls.h.
 #include "platform/socket_platform.h"
@@ -258,8 +258,12 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
 
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
   const SOCKET handle = handleOf(socket);
-  // A socket left blocking sends only once there is room, so the send does not wait past the deadline.
-  if (mode == WaitMode::polled) {
+  // A socket that was not prepared (that of a failed Connect, too) is switched to non-blocking
+  // here, so that a send on a socket that never connected fails at once instead of waiting for
+  // room that never comes. One that stays blocking sends only once there is room, so the send
+  // does not wait past the deadline.
+  u_long nonBlocking = 1;
+  if (mode == WaitMode::polled && calls.ioctlSocket(handle, FIONBIO, &nonBlocking) != 0) {
     const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
     if (room != IoStatus::transferred) return {room, 0};
   }
