@@ -58,6 +58,7 @@ std::string nameOf(Scheme scheme) {
     case Drain::none: break;
     case Drain::receive: name += ", drain recv"; break;
     case Drain::pendingCount: name += ", drain by FIONREAD"; break;
+    case Drain::folded: name += ", posted before the request (drain folded in)"; break;
   }
   return name;
 }
@@ -129,27 +130,41 @@ bool SchemeClient::send(const RequestBytes& request, Clock::time_point deadline)
   return true;
 }
 
-int SchemeClient::receiveOverlapped(char* buffer, int size, Clock::time_point deadline) noexcept {
-  WSAOVERLAPPED overlapped{};
-  overlapped.hEvent = event_;
+constexpr int kUnderWay = -2;
+
+int SchemeClient::post(char* buffer, int size) noexcept {
+  overlapped_ = WSAOVERLAPPED{};
+  overlapped_.hEvent = event_;
   WSABUF piece{static_cast<ULONG>(size), buffer};
   DWORD flags = 0;
   DWORD count = 0;
-  if (::WSARecv(socket_, &piece, 1, nullptr, &flags, &overlapped, nullptr) != 0) {
-    if (::WSAGetLastError() != WSA_IO_PENDING) return -1;
-    for (;;) {
-      const DWORD waited = ::WaitForSingleObject(event_, millisecondsUntil(deadline));
-      if (waited == WAIT_OBJECT_0) break;
-      if (waited != WAIT_TIMEOUT || Clock::now() >= deadline) {
-        // Past the deadline: the receive is cancelled and its end awaited, so that no byte lands
-        // in the buffer later. A receive that completed meanwhile still counts.
-        ::CancelIoEx(reinterpret_cast<HANDLE>(socket_), &overlapped);
-        break;
-      }
+  if (::WSARecv(socket_, &piece, 1, nullptr, &flags, &overlapped_, nullptr) != 0) {
+    return ::WSAGetLastError() == WSA_IO_PENDING ? kUnderWay : -1;
+  }
+  if (!::WSAGetOverlappedResult(socket_, &overlapped_, &count, FALSE, &flags)) return -1;
+  return static_cast<int>(count);
+}
+
+int SchemeClient::finish(Clock::time_point deadline) noexcept {
+  for (;;) {
+    const DWORD waited = ::WaitForSingleObject(event_, millisecondsUntil(deadline));
+    if (waited == WAIT_OBJECT_0) break;
+    if (waited != WAIT_TIMEOUT || Clock::now() >= deadline) {
+      // Past the deadline: the receive is cancelled and its end awaited, so that no byte lands
+      // in the buffer later. A receive that completed meanwhile still counts.
+      ::CancelIoEx(reinterpret_cast<HANDLE>(socket_), &overlapped_);
+      break;
     }
   }
-  if (!::WSAGetOverlappedResult(socket_, &overlapped, &count, TRUE, &flags)) return -1;
+  DWORD flags = 0;
+  DWORD count = 0;
+  if (!::WSAGetOverlappedResult(socket_, &overlapped_, &count, TRUE, &flags)) return -1;
   return static_cast<int>(count);
+}
+
+int SchemeClient::receiveOverlapped(char* buffer, int size, Clock::time_point deadline) noexcept {
+  const int count = post(buffer, size);
+  return count == kUnderWay ? finish(deadline) : count;
 }
 
 int SchemeClient::receive(char* buffer, int size, Clock::time_point deadline) noexcept {
@@ -172,9 +187,26 @@ int SchemeClient::receive(char* buffer, int size, Clock::time_point deadline) no
 
 bool SchemeClient::exchange(const RequestBytes& request, std::size_t replySize) noexcept {
   const Clock::time_point deadline = scheme_.wait == Wait::raw ? Clock::time_point::max() : Clock::now() + kReplyWait;
-  drain();
-  if (!send(request, deadline)) return false;
+  const int size = static_cast<int>(reply_.size());
+  int first = kUnderWay;
+  if (scheme_.drain == Drain::folded) {
+    // Old bytes complete the post at once: thrown away, and posted again.
+    while ((first = post(reply_.data(), size)) > 0) {
+    }
+    if (first != kUnderWay) return false;
+  } else {
+    drain();
+  }
+  if (!send(request, deadline)) {
+    if (first == kUnderWay && scheme_.drain == Drain::folded) static_cast<void>(finish(Clock::now()));
+    return false;
+  }
   std::size_t received = 0;
+  if (scheme_.drain == Drain::folded) {
+    const int count = finish(deadline);
+    if (count <= 0) return false;
+    received = static_cast<std::size_t>(count);
+  }
   while (received < replySize) {
     const int count = receive(reply_.data() + received, static_cast<int>(reply_.size() - received), deadline);
     if (count <= 0) return false;

@@ -23,6 +23,8 @@ enum class Drain : std::uint8_t {
   none,           // not at all: the floor of a scheme
   receive,        // a non-blocking recv before every request, as the library did
   pendingCount,   // FIONREAD before every request, and a recv only when it counts bytes
+  folded,         // overlapped only: the reply's receive is posted before the request, and a post
+                  // that completes at once found old bytes, which are thrown away
 };
 
 // How the reply is waited for.
@@ -56,10 +58,15 @@ class SchemeClient {
   [[nodiscard]] bool send(const RequestBytes& request, Clock::time_point deadline) noexcept;
   [[nodiscard]] int receive(char* buffer, int size, Clock::time_point deadline) noexcept;
   [[nodiscard]] int receiveOverlapped(char* buffer, int size, Clock::time_point deadline) noexcept;
+  // Posts an overlapped receive; its count when it completed at once, -2 while it is under way.
+  [[nodiscard]] int post(char* buffer, int size) noexcept;
+  // Waits for the posted receive until the deadline, cancelling it past that.
+  [[nodiscard]] int finish(Clock::time_point deadline) noexcept;
 
   Scheme scheme_;
   SOCKET socket_;
   HANDLE event_ = nullptr;
+  WSAOVERLAPPED overlapped_{};
   std::array<char, 1024> reply_{};
 };
 

@@ -52,6 +52,7 @@ int run(const RunSize size) {
       {Wait::socketTimeout, Drain::none},
       {Wait::overlapped, Drain::pendingCount},
       {Wait::socketTimeout, Drain::pendingCount},
+      {Wait::overlapped, Drain::folded},
   };
   for (const Scheme scheme : schemes) {
     clients.push_back(std::make_unique<SchemeClient>(scheme, board.port()));
@@ -89,20 +90,43 @@ int run(const RunSize size) {
   }
   Disconnect(kSlot);
 
-  std::printf("## Wait schemes under Wine\n\n");
-  std::printf("Register reads (3-byte replies) on one board, %zu rounds of %zu reads per contender; the rate\n",
+  const auto rateOf = [&](std::size_t c) {
+    std::vector<double> rates;
+    for (std::size_t round = 0; round < size.rounds; ++round) rates.push_back(seconds[0][round] / seconds[c][round]);
+    return median(rates);
+  };
+  const auto microsOf = [&](std::size_t c) {
+    std::vector<double> micros;
+    for (const double batchSeconds : seconds[c]) micros.push_back(batchSeconds * 1e6 / static_cast<double>(size.readsPerBatch));
+    return median(micros);
+  };
+  const std::size_t library = contenders.size() - 1;
+  std::printf("## Register reads under Wine: wait schemes against raw Winsock\n\n");
+  std::printf("`bravik_wait_schemes` (Windows build, run under Wine): register reads on one board (plain blocking\n");
+  std::printf("Winsock, a thread per connection, in the same process), %zu rounds of %zu reads per contender, each\n",
               size.rounds, size.readsPerBatch);
-  std::printf("relative to raw is the median of the per-round ratios raw time / contender time.\n\n");
+  std::printf("contender on its own connection. Rate = median of the per-round ratios raw time / contender time.\n");
+  std::printf("Every scheme but raw keeps a 3 s deadline per exchange.\n\n");
   std::printf("| Contender | µs per read | Rate / raw |\n|---|---:|---:|\n");
   for (std::size_t c = 0; c < contenders.size(); ++c) {
-    std::vector<double> micros;
-    std::vector<double> rates;
-    for (std::size_t round = 0; round < size.rounds; ++round) {
-      micros.push_back(seconds[c][round] * 1e6 / static_cast<double>(size.readsPerBatch));
-      rates.push_back(seconds[0][round] / seconds[c][round]);
-    }
-    std::printf("| %s | %.1f | %.3f |\n", contenders[c].name.c_str(), median(micros), median(rates));
+    std::printf("| %s | %.1f | %s%.3f%s |\n", contenders[c].name.c_str(), microsOf(c), c == library ? "**" : "", rateOf(c),
+                c == library ? "**" : "");
   }
+  constexpr double kTarget = 0.65;
+  std::printf("\nTarget: Bravik.dll at least %.2f of raw; measured %.3f: %s.\n\n", kTarget, rateOf(library),
+              size.rounds < 10 ? "not judged (smoke run)" : (rateOf(library) >= kTarget ? "met" : "**not met**"));
+  std::printf(
+      "\"non-blocking + select, drain recv\" is the scheme Bravik.dll used before this one.\n\n"
+      "Bravik.dll posts the reply's overlapped `WSARecv` before the request goes out and waits for it on an\n"
+      "event (one of a pool, made once) until the deadline; past it, `CancelIoEx` ends the receive and its\n"
+      "end is awaited, which leaves the socket usable, so a slot whose board missed a reply goes on. A post\n"
+      "that completes at once found bytes that were waiting (a late reply, a surplus), which are thrown away\n"
+      "and the receive posted again: the drain costs nothing when nothing is waiting. Under Wine nearly every\n"
+      "Winsock call is a round trip to the Wine server, so the count of calls decides: a select() and a drain\n"
+      "recv of their own cost the previous scheme a third or more of raw's rate, while the posted receive and\n"
+      "its event wait cost about what a blocking recv does. `SO_RCVTIMEO` is as fast, but\n"
+      "Microsoft documents a socket whose receive timed out as indeterminate, so every time-out would have to\n"
+      "cost the connection; `WSAPoll` costs what select() does; a `FIONREAD` before each request costs a call.\n");
   return 0;
 }
 
