@@ -21,7 +21,7 @@ using Clock = std::chrono::steady_clock;
 // How the bytes a board sent before the request (a late reply, a surplus) are thrown away.
 enum class Drain : std::uint8_t {
   none,           // not at all: the floor of a scheme
-  receive,        // a non-blocking recv before every request, as the library did
+  receive,        // a non-blocking recv before every request, as the library does on POSIX
   pendingCount,   // FIONREAD before every request, and a recv only when it counts bytes
   folded,         // overlapped only: the reply's receive is posted before the request, and a post
                   // that completes at once found old bytes, which are thrown away

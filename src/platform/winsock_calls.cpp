@@ -3,10 +3,24 @@
 namespace bravik::platform {
 
 const WinsockCalls winsockCalls{
-    ::WSAStartup,  ::socket,         ::inet_addr, ::bind,    ::ioctlsocket,
-    ::connect,     ::select,         ::getsockopt, ::getpeername, ::send,
-    ::recv,        ::WSARecv,        ::WSAGetOverlappedResult, ::CancelIoEx, ::CreateEventW,
-    ::WaitForSingleObject, ::shutdown, ::closesocket,
+    .startup = ::WSAStartup,
+    .socket = ::socket,
+    .inetAddr = ::inet_addr,
+    .bind = ::bind,
+    .ioctlSocket = ::ioctlsocket,
+    .connect = ::connect,
+    .select = ::select,
+    .getSocketOption = ::getsockopt,
+    .getPeerName = ::getpeername,
+    .send = ::send,
+    .receive = ::recv,
+    .postReceive = ::WSARecv,
+    .overlappedResult = ::WSAGetOverlappedResult,
+    .cancelIo = ::CancelIoEx,
+    .createEvent = ::CreateEventW,
+    .waitForObject = ::WaitForSingleObject,
+    .shutdown = ::shutdown,
+    .closeSocket = ::closesocket,
 };
 
 }  // namespace bravik::platform

@@ -172,10 +172,24 @@ std::string faultedCall() { return faulted == nullptr ? std::string() : std::str
 namespace bravik::platform {
 
 const WinsockCalls winsockCalls{
-    test::startup,      test::openSocket,   test::inetAddr,         test::bindTo,       test::ioctlSocket,
-    test::connectTo,    test::selectReady,  test::socketOption,     test::peerName,     test::sendBytes,
-    test::receiveBytes, test::postReceive,  test::overlappedResult, test::cancelIo,     test::createEvent,
-    test::waitForObject, test::shutDown,    test::closeSocket,
+    .startup = test::startup,
+    .socket = test::openSocket,
+    .inetAddr = test::inetAddr,
+    .bind = test::bindTo,
+    .ioctlSocket = test::ioctlSocket,
+    .connect = test::connectTo,
+    .select = test::selectReady,
+    .getSocketOption = test::socketOption,
+    .getPeerName = test::peerName,
+    .send = test::sendBytes,
+    .receive = test::receiveBytes,
+    .postReceive = test::postReceive,
+    .overlappedResult = test::overlappedResult,
+    .cancelIo = test::cancelIo,
+    .createEvent = test::createEvent,
+    .waitForObject = test::waitForObject,
+    .shutdown = test::shutDown,
+    .closeSocket = test::closeSocket,
 };
 
 }  // namespace bravik::platform
