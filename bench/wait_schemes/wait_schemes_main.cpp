@@ -1,16 +1,19 @@
 // Register reads under Wine through every candidate wait scheme and through Bravik.dll, against
 // raw blocking Winsock on the same board, measured side by side: every round runs one batch of
 // each contender back to back, the first contender changing from round to round. Prints a
-// Markdown section with the median per-round time of each and its rate relative to raw.
+// Markdown table of the median per-round time of each and its rate relative to raw (the median
+// of the per-round ratios raw time / contender time).
 #include <Bravik.h>
 #include <winsock2.h>
 
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -35,10 +38,12 @@ struct RunSize {
   std::size_t readsPerBatch;
 };
 
-int run(const RunSize size) {
+// `boardPort` names a board on 127.0.0.1 outside the program; 0 serves one in the program.
+int run(const RunSize size, std::uint16_t boardPort) {
   WSADATA data;
   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
-  const LoopbackBoard board;
+  std::optional<LoopbackBoard> ownBoard;
+  if (boardPort == 0) boardPort = ownBoard.emplace().port();
   const RequestBytes request = registerReadRequest(kRegister);
 
   std::vector<Contender> contenders;
@@ -55,11 +60,11 @@ int run(const RunSize size) {
       {Wait::overlapped, Drain::folded},
   };
   for (const Scheme scheme : schemes) {
-    clients.push_back(std::make_unique<SchemeClient>(scheme, board.port()));
+    clients.push_back(std::make_unique<SchemeClient>(scheme, boardPort));
     SchemeClient* client = clients.back().get();
     contenders.push_back({nameOf(scheme), [client, &request] { return client->exchange(request, kRegisterReadReplySize); }});
   }
-  if (Connect(kSlot, "127.0.0.1", board.port()) != 1) return 1;
+  if (Connect(kSlot, "127.0.0.1", boardPort) != 1) return 1;
   contenders.push_back({"Bravik.dll AccessBoardRegister", [] {
                           std::uint16_t word = 0;
                           return AccessBoardRegister(kSlot, 0, 0, kRegister, &word) == 1;
@@ -101,39 +106,40 @@ int run(const RunSize size) {
     return median(micros);
   };
   const std::size_t library = contenders.size() - 1;
-  std::printf("## Register reads under Wine: wait schemes against raw Winsock\n\n");
-  std::printf("`bravik_wait_schemes` (Windows build, run under Wine): register reads on one board (plain blocking\n");
-  std::printf("Winsock, a thread per connection, in the same process), %zu rounds of %zu reads per contender, each\n",
-              size.rounds, size.readsPerBatch);
-  std::printf("contender on its own connection. Rate = median of the per-round ratios raw time / contender time.\n");
-  std::printf("Every scheme but raw keeps a 3 s deadline per exchange.\n\n");
+  std::printf("### Board: %s\n\n", ownBoard ? "plain blocking Winsock in the same Wine process, a thread per connection"
+                                              : "the simulator `bravik-board`, a native Linux process");
+  std::printf("%zu rounds of %zu reads per contender.\n\n", size.rounds, size.readsPerBatch);
   std::printf("| Contender | µs per read | Rate / raw |\n|---|---:|---:|\n");
   for (std::size_t c = 0; c < contenders.size(); ++c) {
-    std::printf("| %s | %.1f | %s%.3f%s |\n", contenders[c].name.c_str(), microsOf(c), c == library ? "**" : "", rateOf(c),
-                c == library ? "**" : "");
+    const char* mark = c == library ? "**" : "";
+    std::printf("| %s | %.1f | %s%.3f%s |\n", contenders[c].name.c_str(), microsOf(c), mark, rateOf(c), mark);
   }
   constexpr double kTarget = 0.65;
-  std::printf("\nTarget: Bravik.dll at least %.2f of raw; measured %.3f: %s.\n\n", kTarget, rateOf(library),
-              size.rounds < 10 ? "not judged (smoke run)" : (rateOf(library) >= kTarget ? "met" : "**not met**"));
-  std::printf(
-      "\"non-blocking + select, drain recv\" is the scheme Bravik.dll used before this one.\n\n"
-      "Bravik.dll posts the reply's overlapped `WSARecv` before the request goes out and waits for it on an\n"
-      "event (one of a pool, made once) until the deadline; past it, `CancelIoEx` ends the receive and its\n"
-      "end is awaited, which leaves the socket usable, so a slot whose board missed a reply goes on. A post\n"
-      "that completes at once found bytes that were waiting (a late reply, a surplus), which are thrown away\n"
-      "and the receive posted again: the drain costs nothing when nothing is waiting. Under Wine nearly every\n"
-      "Winsock call is a round trip to the Wine server, so the count of calls decides: a select() and a drain\n"
-      "recv of their own cost the previous scheme a third or more of raw's rate, while the posted receive and\n"
-      "its event wait cost about what a blocking recv does. `SO_RCVTIMEO` is as fast, but\n"
-      "Microsoft documents a socket whose receive timed out as indeterminate, so every time-out would have to\n"
-      "cost the connection; `WSAPoll` costs what select() does; a `FIONREAD` before each request costs a call.\n");
+  const char* verdict = size.rounds < 10 ? "not judged (smoke run)" : (rateOf(library) >= kTarget ? "met" : "**not met**");
+  std::printf("\nTarget: Bravik.dll at least %.2f of raw; measured %.3f: %s.\n", kTarget, rateOf(library), verdict);
   return 0;
 }
 
 }  // namespace
 }  // namespace bravik::bench
 
+// bravik_wait_schemes [--smoke] [--port N]: a few rounds only; a board already listening on port N.
 int main(int argc, char** argv) {
-  const bool smoke = argc > 1 && std::strcmp(argv[1], "--smoke") == 0;
-  return bravik::bench::run(smoke ? bravik::bench::RunSize{3, 10} : bravik::bench::RunSize{200, 100});
+  bool smoke = false;
+  unsigned long port = 0;
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--smoke") == 0) {
+      smoke = true;
+    } else if (std::strcmp(argv[i], "--port") == 0 && i + 1 < argc) {
+      port = std::strtoul(argv[++i], nullptr, 10);
+    } else {
+      port = 0x10000;
+    }
+  }
+  if (port > 0xFFFF) {
+    std::fprintf(stderr, "usage: bravik_wait_schemes [--smoke] [--port N]\n");
+    return 2;
+  }
+  return bravik::bench::run(smoke ? bravik::bench::RunSize{3, 10} : bravik::bench::RunSize{200, 100},
+                            static_cast<std::uint16_t>(port));
 }

@@ -28,15 +28,17 @@ bool sendWhole(const SocketLease& lease, std::span<const std::uint8_t> frame, pl
 }
 
 // Gathers reply pieces until `needed` bytes are in; `received` counts them, also on failure.
-bool receiveReply(const SocketLease& lease, platform::FirstReceive& first, std::span<std::uint8_t> reply,
-                  std::size_t needed, platform::Deadline deadline, std::size_t& received) noexcept {
-  platform::IoResult piece = first.wait(deadline);
-  while (piece.status == platform::IoStatus::transferred) {
+bool receiveReply(const SocketLease& lease, std::span<std::uint8_t> reply, std::size_t needed,
+                  platform::Deadline deadline, std::size_t& received) noexcept {
+  do {
+    const std::span<std::uint8_t> rest = reply.subspan(received);
+    const platform::IoResult piece = received == 0
+                                         ? platform::receiveFirst(lease.socket(), rest, deadline, lease.waitMode())
+                                         : platform::receiveMore(lease.socket(), rest, deadline);
+    if (piece.status != platform::IoStatus::transferred) return false;
     received += piece.bytes;
-    if (received >= needed) return true;
-    piece = platform::receiveMore(lease.socket(), reply.subspan(received), deadline);
-  }
-  return false;
+  } while (received < needed);
+  return true;
 }
 
 // The reply's bytes become the record's, from offset 0; past them the record keeps what earlier
@@ -71,9 +73,8 @@ bool ExchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
   if (const SocketLease lease(call); lease.holdsSocket()) {
     // One deadline for the whole exchange: room to send, then every piece of the reply.
     const platform::Deadline deadline = platform::Clock::now() + replyWait();
-    // Made ready before the request goes out: what is waiting now is no part of its reply.
-    platform::FirstReceive first(lease.socket(), reply, lease.waitMode());
-    succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, first, reply, needed, deadline, received);
+    platform::discardPending(lease.socket(), lease.waitMode());
+    succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, reply, needed, deadline, received);
   }
   mergeReply(reply, received, needed);
   return succeeded;

@@ -69,39 +69,18 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 // used with WaitMode::polled, which needs no preparation.
 [[nodiscard]] std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept;
 
+// Throws away every byte already waiting on the socket, without waiting for more.
+void discardPending(Socket socket, WaitMode mode) noexcept;
+
 // One send of `bytes`, waiting at most until `deadline` for room to send; never raises SIGPIPE.
 // A short count is reported as transferred.
 [[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline,
                                 WaitMode mode) noexcept;
 
-struct PostedReceive;  // a receive handed to the system ahead of its reply (where the system can)
-
-// The first receive of a reply, made ready before its request goes out, by the thread that runs
-// the exchange. Making it ready throws away every byte already waiting on the socket (a late reply
-// to an exchange that gave up, the surplus of a longer reply), without waiting for more. Where the
-// system can, the receive is posted then, into `buffer`: a post that completes at once found old
-// bytes, and one that stays under way proves that nothing was waiting, so the drain costs nothing
-// more than the receive itself. Bytes that arrive later are the reply's.
-class FirstReceive {
- public:
-  FirstReceive(Socket socket, std::span<std::uint8_t> buffer, WaitMode mode) noexcept;
-  // A receive still posted is cancelled, and its end awaited: nothing lands in `buffer` later.
-  ~FirstReceive();
-  FirstReceive(const FirstReceive&) = delete;
-  FirstReceive& operator=(const FirstReceive&) = delete;
-
-  // Waits for the reply's first bytes, at most until `deadline`; once per exchange. Interrupted
-  // waits are resumed.
-  [[nodiscard]] IoResult wait(Deadline deadline) noexcept;
-
- private:
-  Socket socket_;
-  std::span<std::uint8_t> buffer_;
-  WaitMode mode_;
-  [[maybe_unused]] PostedReceive* posted_ = nullptr;  // only where the system posts receives
-  // What the receive came to while it was made ready (the connection closed or failed), if it did.
-  [[maybe_unused]] std::optional<IoResult> settled_;
-};
+// The first receive of a reply, right after its request went out: waits for bytes, at most
+// until `deadline`. Interrupted waits are resumed.
+[[nodiscard]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline,
+                                    WaitMode mode) noexcept;
 
 // A further receive of a reply that arrives in pieces: waits at most until `deadline`.
 [[nodiscard]] IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer,

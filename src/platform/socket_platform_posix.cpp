@@ -139,6 +139,18 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   return WaitMode::prepared;
 }
 
+void discardPending(Socket socket, WaitMode) noexcept {
+  // Bounded, so that a board that floods the connection cannot hold the caller here.
+  constexpr int kMostReceives = 1024;
+  std::uint8_t scratch[1024];
+  for (int receive = 0; receive < kMostReceives; ++receive) {
+    const ssize_t count = ::recv(descriptorOf(socket), scratch, sizeof scratch, MSG_DONTWAIT);
+    if (count > 0) continue;
+    if (count < 0 && errno == EINTR) continue;
+    return;
+  }
+}
+
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
   // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(); past that, for waits too
   // short to have it set, and on sockets without it, poll() waits for room until the deadline.
@@ -155,33 +167,17 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-// Nothing is posted here: the drain is a non-blocking recv() until nothing is left.
-FirstReceive::FirstReceive(Socket socket, std::span<std::uint8_t> buffer, WaitMode mode) noexcept
-    : socket_(socket), buffer_(buffer), mode_(mode) {
-  // Bounded, so that a board that floods the connection cannot hold the caller here.
-  constexpr int kMostReceives = 1024;
-  std::uint8_t scratch[1024];
-  for (int receive = 0; receive < kMostReceives; ++receive) {
-    const ssize_t count = ::recv(descriptorOf(socket), scratch, sizeof scratch, MSG_DONTWAIT);
-    if (count > 0) continue;
-    if (count < 0 && errno == EINTR) continue;
-    return;
-  }
-}
-
-FirstReceive::~FirstReceive() = default;
-
-IoResult FirstReceive::wait(Deadline deadline) noexcept {
+IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode mode) noexcept {
   // A socket without its own time-out, and a wait too short for one, are kept by poll().
-  if (mode_ != WaitMode::prepared || deadline - Clock::now() < kShortestSocketTimeout) {
-    return receiveMore(socket_, buffer_, deadline);
+  if (mode != WaitMode::prepared || deadline - Clock::now() < kShortestSocketTimeout) {
+    return receiveMore(socket, buffer, deadline);
   }
-  const ssize_t count = ::recv(descriptorOf(socket_), buffer_.data(), buffer_.size(), 0);
+  const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
   // After a signal, or when the socket's time-out ends short of the deadline, poll() waits out
   // the rest precisely: a restarted recv() would start its time-out anew.
-  if (count < 0 && errno == EINTR) return receiveMore(socket_, buffer_, deadline);
+  if (count < 0 && errno == EINTR) return receiveMore(socket, buffer, deadline);
   const IoResult result = resultOfReceive(count);
-  if (result.status == IoStatus::timedOut) return receiveMore(socket_, buffer_, deadline);
+  if (result.status == IoStatus::timedOut) return receiveMore(socket, buffer, deadline);
   return result;
 }
 

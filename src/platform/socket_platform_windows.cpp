@@ -2,13 +2,14 @@
 //
 // Microsoft documents a socket whose blocking send or receive timed out through SO_SNDTIMEO or
 // SO_RCVTIMEO as being in an indeterminate state, so sockets here carry no time-out. The first
-// receive of every reply is an overlapped WSARecv instead, posted before the request goes out and
+// receive of every reply is an overlapped WSARecv instead, posted once the request is out and
 // waited for on an event until the deadline; past it the receive is cancelled with CancelIoEx and
-// its end awaited, which leaves the socket as it was. Posting before the request is the drain: a
-// post that completes at once found bytes that were waiting (a late reply, a surplus), which are
-// thrown away; one that stays under way costs nothing beyond the receive itself. An exchange thus
-// makes the system calls of a plain blocking send and receive, where waiting with select() first
-// and draining with a receive of its own made twice as many.
+// its end awaited, which leaves the socket as it was, so a slot whose board missed a reply goes
+// on. A reply that is already there completes the receive at once, as a blocking recv would. The
+// drain before each request asks with FIONREAD how many bytes are waiting and receives only when
+// there are some. An exchange thus costs a plain blocking send and receive and one FIONREAD, where
+// waiting with select() first and draining with a receive of its own cost two calls more: under
+// Wine each is a round trip to its server.
 //
 // Connected sockets are non-blocking (overlapped receives do not depend on it), so that a send
 // that finds no room waits for it with select(), and a reply that comes in pieces is gathered
@@ -25,6 +26,7 @@
 #include "platform/winsock_calls.h"
 
 namespace bravik::platform {
+namespace {
 
 // A posted receive's overlapped record and the event that its end sets. Records are kept in a
 // pool, each with its event made once, so that an exchange creates nothing.
@@ -33,8 +35,6 @@ struct PostedReceive {
   HANDLE event;
   PostedReceive* nextFree;
 };
-
-namespace {
 
 const WinsockCalls& calls = winsockCalls;
 
@@ -99,23 +99,8 @@ IoResult receiveWhenReadable(Socket socket, std::span<std::uint8_t> buffer, Dead
   }
 }
 
-// Bounded, so that a board that floods the connection cannot hold the caller in its drain.
-constexpr int kMostDrainingReceives = 1024;
-
-// The drain of a receive that could not be posted: receives until nothing is left.
-void discardWaiting(SOCKET handle, WaitMode mode) noexcept {
-  char scratch[1024];
-  for (int receive = 0; receive < kMostDrainingReceives; ++receive) {
-    // A socket left blocking would wait in recv() for bytes that may never come: look first.
-    if (mode == WaitMode::polled && waitUntil(handle, Readiness::readable, Clock::now()) != IoStatus::transferred) {
-      return;
-    }
-    if (calls.receive(handle, scratch, sizeof scratch, 0) <= 0) return;
-  }
-}
-
 // One record for each exchange under way at once; the slots bound how many that can be. An
-// exchange past them, or one whose event could not be made, drains and waits with select().
+// exchange past them, or one whose event could not be made, waits with select().
 constexpr std::size_t kMostPostedReceives = 1024;
 PostedReceive postedReceives[kMostPostedReceives];
 SRWLOCK poolLock = SRWLOCK_INIT;
@@ -161,7 +146,7 @@ IoResult resultOfPosted(SOCKET handle, PostedReceive& record, bool wait, bool ca
 }
 
 enum class Posting : std::uint8_t {
-  underWay,   // nothing was waiting: the reply will complete it
+  underWay,   // the reply has not come yet: its arrival will complete the receive
   completed,  // it ended at once, with the result given
   refused,    // the system would not take it without blocking: wait with select() instead
 };
@@ -182,8 +167,8 @@ Posting post(SOCKET handle, PostedReceive& record, std::span<std::uint8_t> buffe
   return Posting::completed;
 }
 
-// Ends a receive under way: the system completes a cancelled receive at once, and its end is
-// awaited so that no byte lands in the buffer afterwards.
+// Ends a receive under way. The system completes a cancelled receive at once; the caller awaits
+// its end, so that no byte lands in the buffer afterwards.
 void cancelPosted(SOCKET handle, PostedReceive& record) noexcept {
   static_cast<void>(calls.cancelIo(reinterpret_cast<HANDLE>(handle), &record.overlapped));
 }
@@ -276,60 +261,42 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-FirstReceive::FirstReceive(Socket socket, std::span<std::uint8_t> buffer, WaitMode mode) noexcept
-    : socket_(socket), buffer_(buffer), mode_(mode), posted_(takeRecord()) {
+void discardPending(Socket socket, WaitMode) noexcept {
+  // Bounded, so that a board that floods the connection cannot hold the caller here.
+  constexpr int kMostReceives = 1024;
   const SOCKET handle = handleOf(socket);
-  if (posted_ == nullptr) {
-    discardWaiting(handle, mode);
-    return;
-  }
-  for (int posting = 1;; ++posting) {
-    IoResult result{};
-    const Posting outcome = post(handle, *posted_, buffer, result);
-    if (outcome == Posting::underWay) return;
-    // Bytes that were waiting are thrown away, and the receive posted again. Past the drain's
-    // bound, or when the connection ended, the outcome is the receive's.
-    if (outcome == Posting::completed && result.status == IoStatus::transferred && posting < kMostDrainingReceives) {
-      continue;
-    }
-    giveBack(posted_);
-    posted_ = nullptr;
-    if (outcome == Posting::completed) {
-      settled_ = result;
-    } else {
-      discardWaiting(handle, mode);
-    }
-    return;
+  char scratch[1024];
+  for (int receive = 0; receive < kMostReceives; ++receive) {
+    // Only as many bytes as are waiting, so that a socket left blocking cannot wait here either.
+    u_long waiting = 0;
+    if (calls.ioctlSocket(handle, FIONREAD, &waiting) != 0 || waiting == 0) return;
+    const int take = waiting < sizeof scratch ? static_cast<int>(waiting) : static_cast<int>(sizeof scratch);
+    if (calls.receive(handle, scratch, take, 0) <= 0) return;
   }
 }
 
-FirstReceive::~FirstReceive() {
-  if (posted_ == nullptr) return;
-  // The request did not go out: the receive is not wanted.
-  const SOCKET handle = handleOf(socket_);
-  cancelPosted(handle, *posted_);
-  static_cast<void>(resultOfPosted(handle, *posted_, true, true));
-  giveBack(posted_);
-}
-
-IoResult FirstReceive::wait(Deadline deadline) noexcept {
-  if (settled_) return *settled_;
-  if (posted_ == nullptr) return receiveWhenReadable(socket_, buffer_, deadline);
-  const SOCKET handle = handleOf(socket_);
-  bool cancelled = false;
-  for (;;) {
-    const DWORD waited = calls.waitForObject(posted_->event, millisecondsUntil(deadline));
-    if (waited == WAIT_OBJECT_0) break;
-    // A timed wait can end up to a clock tick early: the rest of the time is waited out.
-    if (waited == WAIT_TIMEOUT && Clock::now() < deadline) continue;
-    cancelPosted(handle, *posted_);
-    cancelled = true;
-    break;
+IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode) noexcept {
+  PostedReceive* const record = takeRecord();
+  if (record == nullptr) return receiveWhenReadable(socket, buffer, deadline);
+  const SOCKET handle = handleOf(socket);
+  IoResult result{};
+  const Posting outcome = post(handle, *record, buffer, result);
+  if (outcome == Posting::underWay) {
+    bool cancelled = false;
+    for (;;) {
+      const DWORD waited = calls.waitForObject(record->event, millisecondsUntil(deadline));
+      if (waited == WAIT_OBJECT_0) break;
+      // A timed wait can end up to a clock tick early: the rest of the time is waited out.
+      if (waited == WAIT_TIMEOUT && Clock::now() < deadline) continue;
+      cancelPosted(handle, *record);
+      cancelled = true;
+      break;
+    }
+    // A receive that completed as it was cancelled keeps its bytes.
+    result = resultOfPosted(handle, *record, true, cancelled);
   }
-  // A receive that completed as it was cancelled keeps its bytes.
-  const IoResult result = resultOfPosted(handle, *posted_, true, cancelled);
-  giveBack(posted_);
-  posted_ = nullptr;
+  giveBack(record);
+  if (outcome == Posting::refused) return receiveWhenReadable(socket, buffer, deadline);
   return result;
 }
 
