@@ -1,7 +1,7 @@
 // The Winsock and kernel calls that the Windows platform file makes, taken through one table.
-// The library's own table (winsock_calls.cpp) holds the system's functions. A test build can link
-// a table of its own in their place, to make each call fail or come back short in turn; nothing
-// else reaches the table.
+// The library's own table (winsock_calls_windows.cpp) holds the system's functions. A test build
+// can link a table of its own in their place, to make each call fail or come back short in turn;
+// nothing else reaches the table.
 #pragma once
 
 #include <winsock2.h>
@@ -30,7 +30,7 @@ struct WinsockCalls {
   decltype(&::closesocket) closeSocket;
 };
 
-// Defined once in every program: by winsock_calls.cpp, or by a test's replacement.
+// Defined once in every program: by winsock_calls_windows.cpp, or by a test's replacement.
 extern const WinsockCalls winsockCalls;
 
 }  // namespace bravik::platform
