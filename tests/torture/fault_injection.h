@@ -1,6 +1,8 @@
 // Fault injection at the system-call boundary: the library's calls to the sockets and sleep
-// functions are routed (with the linker's --wrap) through wrappers that can make the k-th call
-// of the scenario thread fail, come back short, or be interrupted.
+// functions are routed through wrappers that can make the k-th call of the scenario thread fail,
+// come back short, or be interrupted. On POSIX the linker's --wrap routes them
+// (fault_injection_posix.cpp); on Windows the test links its own table of Winsock calls in place
+// of the library's (fault_injection_windows.cpp).
 #pragma once
 
 #include <cstddef>
@@ -14,6 +16,10 @@ enum class FaultKind {
   shortened,  // a send or receive moves fewer bytes than asked
   interrupt,  // the call is interrupted by a signal (connect and close: after their work)
 };
+
+// Whether the system's calls can meet this kind of fault at all. Winsock 2.2 has no interrupted
+// calls: WSAEINTR comes only from cancelling a blocking call of Winsock 1.1.
+[[nodiscard]] bool canInject(FaultKind kind);
 
 // Arms the calling thread: from now on its wrapped calls are counted, and call number `faultAt`
 // (counted from 1) gets `kind`. The other threads' calls pass through untouched.

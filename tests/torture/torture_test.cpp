@@ -183,6 +183,7 @@ TEST_F(Torture, EveryCallFailingInTurn) {
 }
 
 TEST_F(Torture, EveryCallInterruptedInTurnChangesNoResult) {
+  if (!canInject(FaultKind::interrupt)) GTEST_SKIP() << "the system's calls are never interrupted";
   runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::interrupt, true);
 }
 

@@ -49,6 +49,7 @@ void armFaults(FaultKind kind, std::size_t at) {
   faulted = nullptr;
 }
 
+bool canInject(FaultKind) { return true; }
 void disarmFaults() { armed = false; }
 std::size_t countedCalls() { return calls; }
 std::string faultedCall() { return faulted == nullptr ? std::string() : std::string(faulted); }
