@@ -8,6 +8,9 @@ bravik_packages=(
   wine wine64
   dpkg-dev pkg-config unzip
   clang libclang-rt-14-dev
+  mono-mcs mono-runtime
+  help2man
+  python3-matplotlib python3-setuptools python3-wheel python3-pip python3-venv
 )
 
 bravik_install_packages() {
