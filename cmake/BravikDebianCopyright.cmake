@@ -13,7 +13,7 @@ foreach(staged IN LISTS BRAVIK_STAGED_COMPONENTS)
   string(TOUPPER ${component} component)
   set(package ${CPACK_DEBIAN_${component}_PACKAGE_NAME})
   if(package)
-    file(INSTALL ${CPACK_BRAVIK_DEBIAN_COPYRIGHT} DESTINATION ${staged}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${package}
+    file(COPY ${CPACK_BRAVIK_DEBIAN_COPYRIGHT} DESTINATION ${staged}${CPACK_PACKAGING_INSTALL_PREFIX}/share/doc/${package}
          FILE_PERMISSIONS OWNER_READ OWNER_WRITE GROUP_READ WORLD_READ)
   endif()
 endforeach()

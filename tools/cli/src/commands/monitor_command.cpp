@@ -36,8 +36,6 @@ constexpr const char* kClearBelow = "\x1b[J";
 // How often a wait for the next sample looks for Ctrl-C.
 constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
 
-enum class ExistingLog { refuse, append, replace };
-
 struct MonitorOptions {
   std::uint32_t bank = 0;
   double intervalSeconds = kDefaultIntervalSeconds;
@@ -117,6 +115,7 @@ class SampleClock {
   bool waitForNext() {
     // Sampling on a fixed schedule; a late sample does not push the later ones back.
     next_ += interval_;
+    if (const auto now = std::chrono::steady_clock::now(); next_ < now) next_ = now;
     while (!interruptRequested()) {
       const auto now = std::chrono::steady_clock::now();
       if (now >= next_) return true;
@@ -146,6 +145,7 @@ void monitor(BoardSession& session, const MonitorOptions& options) {
     std::optional<Readings> readings;
     try {
       readings = readReadingsUnless(session, bank, interruptRequested);
+      if (!readings) break;  // Ctrl-C within the sample
       lastFailed = false;
     } catch (const BoardError& error) {
       if (lastFailed) throw;
@@ -155,7 +155,6 @@ void monitor(BoardSession& session, const MonitorOptions& options) {
       std::cerr << "bravik: " << error.what() << "; connecting again\n";
       session.reconnect();
     }
-    if (interruptRequested()) break;
     ++taken;
     if (readings) {
       const std::string timestamp = utcTimestamp(std::chrono::system_clock::now());
