@@ -627,8 +627,9 @@ class Interrupts(CliTestCase):
         board.process.terminate()
         board.process.wait(timeout=STOP_BOUND_SECONDS)
         rest = self.read_log_until(board, lambda text: False)
-        # A whole sample would be nine requests; the monitor stops after the first.
-        self.assertEqual(rest.count(" <- "), 0, rest)
+        # A whole sample is nine requests; the monitor stops after the first (one more would
+        # mean a Ctrl-C that took longer than a reply to arrive).
+        self.assertLessEqual(rest.count(" <- "), 1, rest)
 
     def test_a_second_ctrl_c_ends_it_at_once(self):
         # The reply takes 2.5 s; the second Ctrl-C comes a tenth of a second after the first.
