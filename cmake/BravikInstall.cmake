@@ -147,6 +147,20 @@ if(EXISTS ${BRAVIK_PYTHON_SOURCE})
   endif()
   install(DIRECTORY ${BRAVIK_PYTHON_SOURCE}/ DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
           FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
+  include(BravikWheel)
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# The C# binding: one source file, in csharp/ of the Windows archive, with the documentation on
+# Linux.
+# ---------------------------------------------------------------------------------------------
+set(BRAVIK_CSHARP_SOURCE ${PROJECT_SOURCE_DIR}/bindings/csharp/Bravik.cs)
+if(EXISTS ${BRAVIK_CSHARP_SOURCE})
+  if(WIN32)
+    install(FILES ${BRAVIK_CSHARP_SOURCE} DESTINATION csharp COMPONENT Development)
+  else()
+    install(FILES ${BRAVIK_CSHARP_SOURCE} DESTINATION ${CMAKE_INSTALL_DOCDIR}/csharp COMPONENT Documentation)
+  endif()
 endif()
 
 # ---------------------------------------------------------------------------------------------
@@ -160,8 +174,20 @@ else()
   set(BRAVIK_TOP_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
   set(BRAVIK_DOC_DIR ${CMAKE_INSTALL_DOCDIR})
 endif()
-install(FILES ${PROJECT_SOURCE_DIR}/README.md ${PROJECT_SOURCE_DIR}/LICENSE
+# The README of a package names what the package holds: one for each system.
+if(WIN32)
+  set(BRAVIK_PACKAGE_README ${PROJECT_SOURCE_DIR}/docs/package/README-windows.md)
+else()
+  set(BRAVIK_PACKAGE_README ${PROJECT_SOURCE_DIR}/docs/package/README-linux.md)
+endif()
+install(FILES ${BRAVIK_PACKAGE_README} DESTINATION ${BRAVIK_TOP_DOC_DIR} RENAME README.md COMPONENT Documentation)
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${BRAVIK_TOP_DOC_DIR} COMPONENT Documentation)
+# The tools' manuals.
+install(FILES ${PROJECT_SOURCE_DIR}/tools/cli/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik.md
+        COMPONENT Documentation)
+install(FILES ${PROJECT_SOURCE_DIR}/tools/board/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
+        COMPONENT Documentation)
 foreach(guide csharp.md labview.md wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
     install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
@@ -174,4 +200,4 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/tools/wireshark/bravik.lua)
 endif()
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
         COMPONENT Documentation
-        FILES_MATCHING PATTERN "status.*")
+        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*")

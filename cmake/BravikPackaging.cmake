@@ -52,6 +52,22 @@ set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_NAME bravik-doc)
 set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_SECTION doc)
 set(CPACK_DEBIAN_DOCUMENTATION_PACKAGE_ARCHITECTURE all)
 
+# Every Debian package gets a copyright file, machine-readable, with the licence of LICENSE.
+file(READ ${PROJECT_SOURCE_DIR}/LICENSE BRAVIK_LICENSE_TEXT)
+string(REGEX REPLACE "\n$" "" BRAVIK_LICENSE_TEXT "${BRAVIK_LICENSE_TEXT}")
+string(REGEX REPLACE "\n\n" "\n.\n" BRAVIK_LICENSE_TEXT "${BRAVIK_LICENSE_TEXT}")
+string(REGEX REPLACE "\n" "\n " BRAVIK_LICENSE_TEXT " ${BRAVIK_LICENSE_TEXT}")
+set(CPACK_BRAVIK_DEBIAN_COPYRIGHT ${PROJECT_BINARY_DIR}/generated/copyright)
+file(WRITE ${CPACK_BRAVIK_DEBIAN_COPYRIGHT}
+  "Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/\n"
+  "Upstream-Name: Bravik\n"
+  "Upstream-Contact: ${CPACK_PACKAGE_CONTACT}\n\n"
+  "Files: *\n"
+  "Copyright: The Bravik developers\n"
+  "License: MIT\n"
+  "${BRAVIK_LICENSE_TEXT}\n")
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianCopyright.cmake)
+
 include(CPack)
 
 cpack_add_component(Runtime DISPLAY_NAME "Bravik library"

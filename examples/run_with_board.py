@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Runs an example program against a simulated board started for it.
 
-    run_with_board.py [--emulator RUNNER] [--expect TEXT]... BOARD_PROGRAM COMMAND...
+    run_with_board.py [--emulator RUNNER] [--boards N] [--expect TEXT]... BOARD_PROGRAM COMMAND...
 
-Starts BOARD_PROGRAM --port 0, waits (bounded) for its line `listening on 127.0.0.1:PORT`, runs
-COMMAND with PORT appended, stops the board by its PID and exits with the example's status;
+Starts BOARD_PROGRAM --port 0 (N times with --boards N), waits (bounded) for each one's line
+`listening on 127.0.0.1:PORT`, runs COMMAND with the PORTs appended, stops the boards by their
+PIDs and exits with the example's status;
 1 as well when a TEXT given with --expect is missing from the example's output. RUNNER (such
 as a Wine wrapper) starts both programs when given.
 """
@@ -45,23 +46,30 @@ def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--emulator", help="program that runs the board and the example")
     parser.add_argument("--expect", action="append", default=[], help="text the output must hold")
+    parser.add_argument("--boards", type=int, default=1, help="number of boards to start")
     parser.add_argument("board")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     arguments = parser.parse_args()
     runner = [arguments.emulator] if arguments.emulator else []
 
-    board = subprocess.Popen([*runner, arguments.board, "--port", "0"], stdin=subprocess.DEVNULL,
-                             stdout=subprocess.PIPE, text=True)
+    boards = []
     try:
-        line = first_line(board, START_TIMEOUT_SECONDS)
-        match = LISTENING.fullmatch(line.strip())
-        if match is None:
-            print(f"the board did not announce its port: {line!r}", file=sys.stderr)
-            return 1
-        example = subprocess.run([*runner, *arguments.command, match.group(1)], stdin=subprocess.DEVNULL,
+        ports = []
+        for _ in range(arguments.boards):
+            board = subprocess.Popen([*runner, arguments.board, "--port", "0"], stdin=subprocess.DEVNULL,
+                                     stdout=subprocess.PIPE, text=True)
+            boards.append(board)
+            line = first_line(board, START_TIMEOUT_SECONDS)
+            match = LISTENING.fullmatch(line.strip())
+            if match is None:
+                print(f"the board did not announce its port: {line!r}", file=sys.stderr)
+                return 1
+            ports.append(match.group(1))
+        example = subprocess.run([*runner, *arguments.command, *ports], stdin=subprocess.DEVNULL,
                                  capture_output=True, text=True, timeout=EXAMPLE_TIMEOUT_SECONDS)
     finally:
-        stop(board)
+        for board in boards:
+            stop(board)
 
     sys.stdout.write(example.stdout)
     sys.stderr.write(example.stderr)

@@ -10,12 +10,24 @@ bravik_packages=(
   clang libclang-rt-14-dev
   llvm lld
   tshark wireshark-common
+  mono-mcs mono-runtime
+  help2man groff-base
+  python3-matplotlib python3-setuptools python3-wheel python3-pip python3-venv
 )
 
+# What scripts/demo needs: the library and the two tools, natively.
+bravik_demo_packages=(cmake make g++ libasio-dev libcli11-dev)
+
+# Installs every package above, and the ones named as arguments.
 bravik_install_packages() {
+  bravik_install_packages_only "${bravik_packages[@]}" "$@"
+}
+
+# Installs only the packages named as arguments.
+bravik_install_packages_only() {
   local missing=()
   local package
-  for package in "${bravik_packages[@]}" "$@"; do
+  for package in "$@"; do
     dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" || missing+=("$package")
   done
   [ ${#missing[@]} -eq 0 ] && return 0

@@ -66,9 +66,9 @@ def parse_hex_dump(text):
 class BoardProgram:
     """One bravik-board process on a port the system picks, stopped by its PID."""
 
-    def __init__(self, *flags):
+    def __init__(self, *flags, stderr=subprocess.DEVNULL):
         self.process = subprocess.Popen(command(options.board_program, "--port", 0, *flags),
-                                        stdout=subprocess.PIPE, stderr=subprocess.DEVNULL)
+                                        stdout=subprocess.PIPE, stderr=stderr)
         self.port = self._wait_for_port()
 
     def _wait_for_port(self):
@@ -100,6 +100,8 @@ class BoardProgram:
             self.process.kill()
             self.process.wait(timeout=STOP_BOUND_SECONDS)
         self.process.stdout.close()
+        if self.process.stderr is not None:
+            self.process.stderr.close()
 
 
 class ClosingBoard:
@@ -125,6 +127,37 @@ class ClosingBoard:
 
     def close(self):
         self.listener.close()
+
+
+class FirstConnectionBoard(ClosingBoard):
+    """Answers the first connection's first `replies` requests (every register word 0x0042),
+    then closes it; closes every later connection at once."""
+
+    REPLY = bytes([0xF0, 0x42, 0x00])
+
+    def __init__(self, replies):
+        self.replies = replies
+        super().__init__()
+
+    def _serve(self):
+        first = True
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            with connection:
+                for _ in range(self.replies if first else 0):
+                    request = b""
+                    while len(request) < 256:
+                        chunk = connection.recv(256 - len(request))
+                        if not chunk:
+                            break
+                        request += chunk
+                    if len(request) < 256:
+                        break
+                    connection.sendall(self.REPLY)
+            first = False
 
 
 class CliTestCase(unittest.TestCase):
@@ -188,6 +221,23 @@ class Usage(CliTestCase):
                 listener.accept()
         finally:
             listener.close()
+
+    def test_both_tools_tell_their_version_and_refuse_bad_usage_alike(self):
+        for program in (options.bravik, options.board_program):
+            name = "bravik-board" if program == options.board_program else "bravik"
+            with self.subTest(program=name):
+                result = subprocess.run(command(program, "--version"), capture_output=True, text=True,
+                                        timeout=RUN_BOUND_SECONDS)
+                self.assertExit(result, 0)
+                self.assertRegex(result.stdout, rf"^{name} \d+\.\d+\.\d+\n$")
+        for arguments in (["--port", "x"], ["--bogus"], ["--reply-pieces", "0"], ["extra"]):
+            with self.subTest(arguments=" ".join(arguments)):
+                result = subprocess.run(command(options.board_program, *arguments), capture_output=True, text=True,
+                                        timeout=RUN_BOUND_SECONDS)
+                self.assertExit(result, USAGE_EXIT)
+                self.assertRegex(result.stderr, r"^bravik-board: \S.*\n\n")
+                self.assertIn("Usage: bravik-board", result.stderr)
+                self.assertEqual(result.stdout, "")
 
     def test_a_malformed_board_is_bad_usage_from_the_option_and_the_environment(self):
         for board, env_board in (("127.0.0.1", None), ("127.0.0.1:0", None), (None, "300.0.0.1:5025")):
@@ -399,6 +449,41 @@ class SharedBoard(CliTestCase):
         self.assertGreaterEqual(len(rows), 3)
         self.assertTrue(all(len(row) == 10 for row in rows))
 
+    def test_monitor_keeps_an_existing_log_unless_told(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "run.csv")
+            self.bravik("monitor", "--count", "2", "--interval", "0.05", "--csv", path)
+            with open(path, encoding="ascii") as log:
+                first_run = log.read()
+            refused = self.bravik("monitor", "--count", "1", "--csv", path, expect=USAGE_EXIT)
+            self.assertIn("exists: --append adds to it, --force replaces it", refused.stderr.splitlines()[0])
+            self.assertIn("Usage: bravik monitor", refused.stderr)
+            with open(path, encoding="ascii") as log:
+                self.assertEqual(log.read(), first_run)
+
+            self.bravik("monitor", "--count", "1", "--interval", "0.05", "--csv", path, "--append")
+            with open(path, encoding="ascii") as log:
+                appended = log.read().splitlines()
+            self.assertEqual(appended[:3], first_run.splitlines())
+            self.assertEqual(len(appended), 4)
+            self.assertFalse(appended[3].startswith("timestamp"))
+
+            self.bravik("monitor", "--count", "1", "--interval", "0.05", "--csv", path, "--force")
+            with open(path, encoding="ascii") as log:
+                self.assertEqual(len(log.read().splitlines()), 2)
+
+            other = os.path.join(folder, "notes.txt")
+            with open(other, "w", encoding="ascii") as notes:
+                notes.write("not a log\n")
+            for arguments, message in ((["--csv", other, "--append"], "is not a monitor log"),
+                                       (["--csv", path, "--append", "--force"], "excludes"),
+                                       (["--append"], "need --csv FILE")):
+                with self.subTest(arguments=arguments):
+                    result = self.bravik("monitor", "--count", "1", *arguments, expect=USAGE_EXIT)
+                    self.assertIn(message, result.stderr.splitlines()[0])
+            with open(other, encoding="ascii") as notes:
+                self.assertEqual(notes.read(), "not a log\n")
+
     def test_monitor_cannot_open_its_log(self):
         result = self.bravik("monitor", "--count", "1", "--csv", os.path.join(tempfile.gettempdir(), "no", "such",
                                                                                "folder", "x.csv"),
@@ -431,7 +516,6 @@ class FailingBoards(CliTestCase):
                 (["i2c", "write", "--device", "0xA0", "4"], "I2C_Write"),
                 (["ip", "show"], "readIPConfiguration"),
                 (["ip", "set", "--mask", "255.0.0.0"], "SetEthIPMask"),
-                (["monitor", "--count", "1"], "Get_VCC"),
             ]
             for arguments, operation in cases:
                 with self.subTest(arguments=" ".join(arguments)):
@@ -443,18 +527,121 @@ class FailingBoards(CliTestCase):
         finally:
             board.close()
 
-    def test_a_dump_cut_short_shows_what_it_read_before_the_failure(self):
-        # Each byte takes two exchanges; the board closes after the fifth reply.
+    def test_a_dump_connects_again_after_a_failed_read(self):
+        # Each byte takes two exchanges; the board closes each connection after its fifth reply.
+        expected = parse_hex_dump(run_bravik("eeprom", "dump", "--length", "16").stdout)
         board = BoardProgram("--drop-after", "5")
         try:
             result = run_bravik("eeprom", "dump", "--length", "16", board=board.address)
         finally:
             board.stop()
+        self.assertExit(result, 0)
+        self.assertEqual(parse_hex_dump(result.stdout), expected)
+
+    def test_a_dump_cut_short_shows_what_it_read_before_the_failure(self):
+        # Two bytes and the address of the third; then no connection answers any more.
+        board = FirstConnectionBoard(replies=5)
+        try:
+            result = run_bravik("eeprom", "dump", "--length", "16", board=board.address)
+        finally:
+            board.close()
         self.assertExit(result, BOARD_FAILURE_EXIT)
         self.assertEqual(result.stderr, f"bravik: EEPROM_Read failed on board {board.address} (slot 0)\n")
         rows = parse_hex_dump(result.stdout)
         self.assertEqual(len(rows), 1)
-        self.assertEqual(rows[0][1], b"BR")
+        self.assertEqual(rows[0][1], b"BB")
+
+    def test_monitor_connects_again_after_a_failed_sample(self):
+        # A sample is nine exchanges: each connection serves one sample, the next sample fails.
+        board = BoardProgram("--drop-after", "9")
+        try:
+            with tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "run.csv")
+                result = run_bravik("monitor", "--count", "3", "--interval", "0.05", "--csv", path,
+                                    board=board.address)
+                with open(path, encoding="ascii") as log:
+                    rows = log.read().splitlines()
+        finally:
+            board.stop()
+        self.assertExit(result, BOARD_FAILURE_EXIT)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"bravik: Get_VCC failed on board {board.address} (slot 0); connecting again",
+            f"bravik: 1 of 3 samples failed on board {board.address}"])
+        self.assertEqual(len(rows), 3, rows)  # the header and the two samples that succeeded
+
+    def test_monitor_ends_on_two_failed_samples_in_a_row(self):
+        board = ClosingBoard()
+        try:
+            result = run_bravik("monitor", "--count", "5", "--interval", "0.05", board=board.address)
+        finally:
+            board.close()
+        self.assertExit(result, BOARD_FAILURE_EXIT)
+        self.assertEqual(result.stderr.splitlines(), [
+            f"bravik: Get_VCC failed on board {board.address} (slot 0); connecting again",
+            f"bravik: Get_VCC failed on board {board.address} (slot 0)"])
+
+
+class Interrupts(CliTestCase):
+    """Ctrl-C in monitor against a board that takes its time over each reply."""
+
+    def setUp(self):
+        if options.runner:
+            self.skipTest("a Ctrl-C reaches a program under Wine in its own way")
+
+    def start(self, reply_delay_ms):
+        """A slow board logging its frames to a pipe, a monitor on it, and the first request
+        seen by the board: the monitor is then in its first exchange."""
+        board = BoardProgram("--reply-delay", reply_delay_ms, "--log", "-", stderr=subprocess.PIPE)
+        self.addCleanup(board.stop)
+        monitor = subprocess.Popen(command(options.bravik, "--board", board.address, "monitor", "--count", "0"),
+                                   stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.addCleanup(self.end, monitor)
+        log = self.read_log_until(board, lambda text: " <- " in text)
+        self.assertIn(" <- ", log)
+        return board, monitor
+
+    @staticmethod
+    def read_log_until(board, done):
+        text = ""
+        deadline = time.monotonic() + RUN_BOUND_SECONDS
+        while not done(text) and time.monotonic() < deadline:
+            ready, _, _ = select.select([board.process.stderr], [], [], deadline - time.monotonic())
+            if not ready:
+                break
+            chunk = os.read(board.process.stderr.fileno(), 4096)
+            if not chunk:
+                break
+            text += chunk.decode("ascii", "replace")
+        return text
+
+    @staticmethod
+    def end(process):
+        if process.poll() is None:
+            process.kill()
+        process.wait(timeout=STOP_BOUND_SECONDS)
+
+    def test_ctrl_c_stops_after_the_exchange_under_way(self):
+        board, monitor = self.start(reply_delay_ms=1000)
+        monitor.send_signal(signal.SIGINT)
+        self.assertEqual(monitor.wait(timeout=RUN_BOUND_SECONDS), 0)
+        board.process.terminate()
+        board.process.wait(timeout=STOP_BOUND_SECONDS)
+        rest = self.read_log_until(board, lambda text: False)
+        # A whole sample is nine requests; the monitor stops after the first (one more would
+        # mean a Ctrl-C that took longer than a reply to arrive).
+        self.assertLessEqual(rest.count(" <- "), 1, rest)
+
+    def test_a_second_ctrl_c_ends_it_at_once(self):
+        # The reply takes 2.5 s; the second Ctrl-C comes a tenth of a second after the first.
+        _, monitor = self.start(reply_delay_ms=2500)
+        deadline = time.monotonic() + RUN_BOUND_SECONDS
+        while monitor.poll() is None and time.monotonic() < deadline:
+            monitor.send_signal(signal.SIGINT)
+            try:
+                monitor.wait(timeout=0.1)
+            except subprocess.TimeoutExpired:
+                pass
+        self.assertEqual(monitor.returncode, -signal.SIGINT)
 
 
 def main():
@@ -466,7 +653,7 @@ def main():
     options = parser.parse_args()
     loader = unittest.TestLoader()
     suite = unittest.TestSuite(loader.loadTestsFromTestCase(case)
-                               for case in (Usage, BuiltInBoard, SharedBoard, FailingBoards))
+                               for case in (Usage, BuiltInBoard, SharedBoard, FailingBoards, Interrupts))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

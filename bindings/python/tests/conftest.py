@@ -10,6 +10,8 @@ from __future__ import annotations
 import os
 import queue
 import re
+import socket
+import struct
 import subprocess
 import sys
 import threading
@@ -113,3 +115,51 @@ def library_file() -> Path:
     if not path.is_file():
         pytest.fail(f"no library at {path}: build the Bravik target or set BRAVIK_LIBRARY")
     return path
+
+
+class LateReplyBoard:
+    """A board that leaves the first request of its first connection unanswered and answers the
+    second one on that connection with the reply the first would have had: a reply that comes
+    late. Every later connection gets FRESH_WORD for each read."""
+
+    STALE_WORD = 0x5151
+    FRESH_WORD = 0x0F0F
+    FRAME_BYTES = 256
+
+    def __init__(self) -> None:
+        self.listener = socket.create_server(("127.0.0.1", 0))
+        self.port = self.listener.getsockname()[1]
+        self.connections = 0
+        self.thread = threading.Thread(target=self._serve, daemon=True)
+        self.thread.start()
+
+    def __enter__(self) -> LateReplyBoard:
+        return self
+
+    def __exit__(self, *_: object) -> None:
+        self.listener.close()
+        self.thread.join(timeout=STOP_TIMEOUT_SECONDS)
+
+    def _serve(self) -> None:
+        while True:
+            try:
+                connection, _ = self.listener.accept()
+            except OSError:
+                return
+            self.connections += 1
+            with connection:
+                first = self.connections == 1
+                if first and not self._request(connection):
+                    continue
+                word = self.STALE_WORD if first else self.FRESH_WORD
+                while self._request(connection):
+                    connection.sendall(b"\xf0" + struct.pack("<H", word))
+
+    def _request(self, connection: socket.socket) -> bool:
+        received = b""
+        while len(received) < self.FRAME_BYTES:
+            chunk = connection.recv(self.FRAME_BYTES - len(received))
+            if not chunk:
+                return False
+            received += chunk
+        return True

@@ -89,14 +89,21 @@ def test_eeprom_bytes_round_trip(board: bravik.Board) -> None:
 def test_i2c_write_then_read_gives_the_same_bytes(board: bravik.Board) -> None:
     memory = 0xA2
     data = bytes(range(7, 207))  # 200 bytes: four segments on the wire
-    board.i2c_write(memory, 0x20, data)
-    assert board.i2c_read(memory, 0x20, len(data)) == data
-    assert board.i2c_read(memory, 0x20 + 100, 3) == data[100:103]
-    assert board.i2c_read(memory, 0, 0) == b""
+    board.i2c_write(data, prefix=0x20, header=memory)
+    assert board.i2c_read(len(data), prefix=0x20, header=memory) == data
+    assert board.i2c_read(3, prefix=0x20 + 100, header=memory) == data[100:103]
+    assert board.i2c_read(0, prefix=0, header=memory) == b""
 
 
 def test_i2c_read_of_an_absent_device_gives_ff(board: bravik.Board) -> None:
-    assert board.i2c_read(0x50, 0, 4) == b"\xff" * 4
+    assert board.i2c_read(4, prefix=0, header=0x50) == b"\xff" * 4
+
+
+def test_i2c_caller_bytes_cannot_be_given_by_position(board: bravik.Board) -> None:
+    with pytest.raises(TypeError):
+        board.i2c_read(0xA0, 0, 4)  # type: ignore[misc]
+    with pytest.raises(TypeError):
+        board.i2c_write(0xA0, 0, b"x")  # type: ignore[misc]
 
 
 def test_network_settings_are_text(board: bravik.Board) -> None:
@@ -107,6 +114,23 @@ def test_network_settings_are_text(board: bravik.Board) -> None:
     board.set_gateway("10.20.0.1")
     assert (board.read_ip_address(), board.read_subnet_mask(), board.read_gateway()) == (
         "10.20.30.40", "255.255.0.0", "10.20.0.1")
+
+
+@pytest.mark.parametrize("address, mask, gateway", [
+    ("192.168.178.100", "255.255.255.128", "192.168.178.254"),  # 15 characters each
+    ("100.100.100.100", "255.255.255.252", "255.255.255.255"),
+    ("0.0.0.0", "0.0.0.0", "1.2.3.4"),
+])
+def test_every_network_setting_reads_whole(board: bravik.Board, address: str, mask: str, gateway: str) -> None:
+    board.set_ip_address(address)
+    board.set_subnet_mask(mask)
+    board.set_gateway(gateway)
+    assert (board.read_ip_address(), board.read_subnet_mask(), board.read_gateway()) == (address, mask, gateway)
+
+
+def test_a_host_name_is_looked_up_as_ipv4(simulator) -> None:
+    with bravik.Board("localhost", simulator.port) as board:
+        assert board.read_port_setting() == 0
 
 
 def test_revision_agrees_with_the_versions() -> None:

@@ -8,7 +8,7 @@ import socket
 import pytest
 
 import bravik
-from conftest import BoardProcess
+from conftest import BoardProcess, LateReplyBoard
 
 
 def test_a_failed_connect_raises_and_frees_the_slot(simulator: BoardProcess) -> None:
@@ -31,8 +31,43 @@ def test_a_lost_board_raises_naming_the_function(simulator: BoardProcess) -> Non
         with pytest.raises(bravik.BravikError, match=r"^Get_VCC failed on slot \d+") as raised:
             board.read_vcc()
         assert raised.value.operation == "Get_VCC"
-        with pytest.raises(bravik.BravikError, match=r"^readIPMask failed"):
-            board.read_subnet_mask()
+    # A board that closes each connection after its first reply: the mask's first word is lost.
+    dropping = BoardProcess.start("--drop-after", "1")
+    try:
+        with bravik.Board("127.0.0.1", dropping.port) as board:
+            board.read_register(0, 6)
+            with pytest.raises(bravik.BravikError, match=r"^readIPMask failed on slot \d+: reading register 6"):
+                board.read_subnet_mask()
+    finally:
+        dropping.stop()
+
+
+def test_a_host_that_cannot_be_found_raises_on_connect() -> None:
+    # The .invalid top-level domain never resolves.
+    board = bravik.Board("no-such-board.invalid", 5000)
+    with pytest.raises(bravik.BravikError, match="^Connect failed: cannot find the IPv4 address of 'no-such-board.invalid'"):
+        board.connect()
+    assert not board.connected
+
+
+def test_a_late_reply_is_never_taken_for_the_next_call() -> None:
+    """After a call that gave up waiting, the next one goes over a new connection: its reply
+    cannot be the late one of the failed call."""
+    with LateReplyBoard() as fake, bravik.Board("127.0.0.1", fake.port) as board:
+        with pytest.raises(bravik.BravikError, match="^AccessBoardRegister failed"):
+            board.read_register(0, 1)
+        assert board.read_register(0, 1) == LateReplyBoard.FRESH_WORD
+        assert fake.connections == 2
+
+
+def test_after_a_lost_board_the_next_call_fails_reconnecting(simulator: BoardProcess) -> None:
+    with bravik.Board("127.0.0.1", simulator.port) as board:
+        simulator.stop()
+        with pytest.raises(bravik.BravikError, match="^Get_VCC failed"):
+            board.read_vcc()
+        with pytest.raises(bravik.BravikError, match="^Connect failed .* again") as raised:
+            board.read_vcc()
+        assert raised.value.slot == board.slot
 
 
 def test_a_board_that_is_not_connected_raises() -> None:
@@ -64,13 +99,14 @@ WRONG_ARGUMENTS = [
     ("EEPROM address beyond 16 bits", lambda b: b.read_eeprom(0x10000), ValueError),
     ("EEPROM block past the end", lambda b: b.read_eeprom_bytes(0xFFF0, 17), ValueError),
     ("EEPROM data as text", lambda b: b.write_eeprom_bytes(0, "abc"), TypeError),
-    ("I2C count beyond 8 bits", lambda b: b.i2c_read(0xA0, 0, 256), ValueError),
-    ("I2C header beyond 8 bits", lambda b: b.i2c_read(0x1A0, 0, 1), ValueError),
-    ("I2C opening beyond 8 bits", lambda b: b.i2c_read(0xA0, 0, 1, opening=256), ValueError),
-    ("I2C data beyond 255 bytes", lambda b: b.i2c_write(0xA0, 0, bytes(256)), ValueError),
-    ("I2C data item beyond 8 bits", lambda b: b.i2c_write(0xA0, 0, [1, 300]), ValueError),
-    ("I2C data as text", lambda b: b.i2c_write(0xA0, 0, "text"), TypeError),
-    ("I2C data as a number", lambda b: b.i2c_write(0xA0, 0, 7), TypeError),
+    ("I2C count beyond 8 bits", lambda b: b.i2c_read(256, prefix=0, header=0xA0), ValueError),
+    ("I2C header beyond 8 bits", lambda b: b.i2c_read(1, prefix=0, header=0x1A0), ValueError),
+    ("I2C prefix beyond 8 bits", lambda b: b.i2c_read(1, prefix=0x100, header=0xA0), ValueError),
+    ("I2C opening beyond 8 bits", lambda b: b.i2c_read(1, prefix=0, header=0xA0, opening=256), ValueError),
+    ("I2C data beyond 255 bytes", lambda b: b.i2c_write(bytes(256), prefix=0, header=0xA0), ValueError),
+    ("I2C data item beyond 8 bits", lambda b: b.i2c_write([1, 300], prefix=0, header=0xA0), ValueError),
+    ("I2C data as text", lambda b: b.i2c_write("text", prefix=0, header=0xA0), TypeError),
+    ("I2C data as a number", lambda b: b.i2c_write(7, prefix=0, header=0xA0), TypeError),
     ("address of three fields", lambda b: b.set_ip_address("10.0.1"), ValueError),
     ("address octet beyond 8 bits", lambda b: b.set_gateway("10.0.0.256"), ValueError),
     ("address with trailing text", lambda b: b.set_subnet_mask("255.255.255.0 x"), ValueError),
@@ -88,7 +124,8 @@ def test_wrong_arguments_raise_before_any_call(call, error: type[Exception]) -> 
 @pytest.mark.parametrize(
     "arguments, error",
     [
-        (("localhost", 5000), ValueError),
+        ((None, 5000), TypeError),
+        (("", 5000), TypeError),
         (("127.0.0.1", 0), ValueError),
         (("127.0.0.1", 65536), ValueError),
         (("127.0.0.1", "5000"), TypeError),

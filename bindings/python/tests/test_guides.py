@@ -1,4 +1,4 @@
-"""The C# and LabVIEW guides declare every exported function with the types of Bravik.h."""
+"""The C# binding and the LabVIEW guide declare every exported function with the types of Bravik.h."""
 
 from __future__ import annotations
 
@@ -10,6 +10,7 @@ from conftest import REPOSITORY
 from test_library import header_prototypes
 
 DOCS = REPOSITORY / "docs"
+CSHARP_BINDING = REPOSITORY / "bindings" / "csharp" / "Bravik.cs"
 PROTOTYPES = header_prototypes()
 
 # C type (with the parameter name, where the name decides) -> what the C# declaration may say.
@@ -48,8 +49,8 @@ def type_key(ctype: str, name: str, table: dict) -> str:
 
 
 def csharp_declarations() -> dict[str, tuple[str, str, list[str]]]:
-    """name: (DllImport attribute, result type, [parameter text]) from the C# guide."""
-    text = (DOCS / "csharp.md").read_text()
+    """name: (DllImport attribute, result type, [parameter text]) from the C# binding."""
+    text = CSHARP_BINDING.read_text()
     found = {}
     for attribute, result, name, parameters in re.findall(
             r"\[DllImport\(([^)]*)\)\]\s*public static extern (\w+) (\w+)\(([^)]*)\);", text):
@@ -57,8 +58,8 @@ def csharp_declarations() -> dict[str, tuple[str, str, list[str]]]:
     return found
 
 
-def test_the_csharp_guide_declares_every_function_once() -> None:
-    text = (DOCS / "csharp.md").read_text()
+def test_the_csharp_binding_declares_every_function_once() -> None:
+    text = CSHARP_BINDING.read_text()
     assert set(csharp_declarations()) == set(PROTOTYPES)
     assert len(re.findall(r"public static extern", text)) == len(PROTOTYPES)
 

@@ -9,6 +9,7 @@
 #include <asio.hpp>
 
 #include "bravik_board/simulator.h"
+#include "bravik_tools/version.h"
 #include "frame_log_sink.h"
 #include "program_options.h"
 
@@ -17,6 +18,7 @@ namespace {
 using namespace bravik::board;
 
 constexpr int kFailure = 1;
+constexpr int kUsageError = 2;
 
 int runBoard(const program::ProgramFlags& flags) {
   SimulatorOptions options = program::simulatorOptions(flags);
@@ -53,10 +55,16 @@ int main(int argc, char** argv) {
       "bravik-board"};
   program::ProgramFlags flags;
   program::addProgramOptions(app, flags);
+  app.set_version_flag("--version", std::string("bravik-board ") + bravik::tools::kVersion,
+                       "Print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    return app.exit(error);
+    // --help and --version are "parse errors" with exit code 0.
+    if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app.exit(error);
+    // The same form as bravik's: the problem on the first line, then the usage.
+    std::cerr << "bravik-board: " << error.what() << "\n\n" << app.help();
+    return kUsageError;
   }
   try {
     return runBoard(flags);

@@ -3,6 +3,7 @@
 from __future__ import annotations
 
 import ctypes
+import socket
 import threading
 from collections.abc import Iterable
 from ipaddress import IPv4Address
@@ -12,8 +13,12 @@ from . import _checks
 from ._library import load
 from .errors import BravikError
 
-# A network setting as text: "255.255.255.255" and its NUL.
-_ADDRESS_TEXT_SIZE = 16
+# The board's network settings in bank 0: the register of octets 1 and 2, then that of octets 3
+# and 4, each word with the earlier octet in its low byte.
+_NETWORK_BANK = 0
+_ADDRESS_REGISTERS = (4, 3)
+_MASK_REGISTERS = (6, 5)
+_GATEWAY_REGISTERS = (8, 7)
 
 # Slots held by Board objects of this process. The library has one table of slots per process.
 _slots_lock = threading.Lock()
@@ -38,6 +43,19 @@ def _release_slot(slot: int) -> None:
         _slots_in_use.discard(slot)
 
 
+def _ipv4_text_of(host: str) -> bytes:
+    """Dotted IPv4 text for `host`, looked up when it is a name: the library takes dotted text only."""
+    try:
+        return _checks.ipv4_text("host", host)
+    except ValueError:
+        pass
+    try:
+        found = socket.getaddrinfo(host, None, socket.AF_INET, socket.SOCK_STREAM)
+    except (socket.gaierror, UnicodeError) as error:
+        raise BravikError("Connect", f"cannot find the IPv4 address of {host!r}: {error}") from None
+    return str(found[0][4][0]).encode("ascii")
+
+
 def api_revision() -> int:
     """The interface revision of the loaded library (0x1000 for version 1.0): the major and
     minor version as its first two hex digits. Needs no board."""
@@ -52,18 +70,27 @@ class Board:
         with bravik.Board("127.0.0.1", 5000) as board:
             print(board.read_vcc())
 
-    The slot is the lowest free one unless `slot` names one (0 to 1023). Readings come as
-    floats, I2C data as bytes, network settings as text. A failed operation raises BravikError
-    naming the library function; a wrong argument raises TypeError or ValueError before
-    anything is sent. Every bank argument is 0 to 15 and defaults to 0.
+    `host` is dotted IPv4 text or a host name, which is looked up (as IPv4) on connecting. The
+    slot is the lowest free one unless `slot` names one (0 to 1023). Readings come as floats,
+    I2C data as bytes, network settings as text. A failed operation raises BravikError naming
+    the library function; a wrong argument raises TypeError or ValueError before anything is
+    sent. Every bank argument is 0 to 15 and defaults to 0.
+
+    After an operation that failed at the board (no reply in time, a lost connection), the slot
+    is connected again before its next exchange: a reply that arrives late for the failed call
+    is then never taken as the reply to a later one, which the library alone cannot tell apart.
     """
 
     def __init__(self, host: str, port: int, *, slot: int | None = None) -> None:
-        _checks.ipv4_text("host", host)
-        self.host = str(host)
+        if not isinstance(host, str) or not host:
+            raise TypeError(f"host must be dotted IPv4 text or a host name, not {host!r}")
+        self.host = host
         self.port = _checks.tcp_port(port)
         self._requested_slot = None if slot is None else _checks.slot(slot)
         self._slot: int | None = None
+        self._ip_text = b""
+        self._reconnect_first = False
+        self._slot_empty = False  # a reconnection failed: the slot holds no socket
 
     # -- Connection ------------------------------------------------------------------------
 
@@ -81,14 +108,21 @@ class Board:
         be reached, and then holds no slot."""
         if self._slot is not None:
             raise RuntimeError(f"{self!r} is already connected")
-        library = load()
+        self._ip_text = _ipv4_text_of(self.host)
         slot = _reserve_slot(self._requested_slot)
-        if not library.Connect(slot, self.host.encode("ascii"), self.port):
-            library.Disconnect(slot)  # a failed Connect leaves its socket in the slot
+        if not self._open(slot):
             _release_slot(slot)
             raise BravikError("Connect", f"cannot reach {self.host}:{self.port}", slot)
         self._slot = slot
+        self._reconnect_first = False
         return self
+
+    def _open(self, slot: int) -> bool:
+        library = load()
+        if library.Connect(slot, self._ip_text, self.port):
+            return True
+        library.Disconnect(slot)  # a failed Connect leaves its socket in the slot
+        return False
 
     def disconnect(self) -> None:
         """Closes the connection and gives the slot back; nothing when not connected."""
@@ -96,7 +130,7 @@ class Board:
         if slot is None:
             return
         try:
-            closed = load().Disconnect(slot)
+            closed = self._slot_empty or load().Disconnect(slot)
         finally:
             _release_slot(slot)
         if not closed:
@@ -119,11 +153,26 @@ class Board:
         state = f"slot {self._slot}" if self._slot is not None else "not connected"
         return f"Board({self.host!r}, {self.port}, {state})"
 
-    def _call(self, operation: str, *arguments: object, detail: str = "") -> None:
+    def _ready_slot(self, operation: str) -> int:
+        """The slot for the next exchange, connected again first when the last one failed."""
         if self._slot is None:
             raise BravikError(operation, f"{self!r} is not connected")
-        if not getattr(load(), operation)(self._slot, *arguments):
-            raise BravikError(operation, detail or f"no valid reply from {self.host}:{self.port}", self._slot)
+        if self._reconnect_first:
+            if not self._slot_empty:
+                load().Disconnect(self._slot)
+            self._slot_empty = not self._open(self._slot)
+            if self._slot_empty:
+                raise BravikError("Connect", f"cannot reach {self.host}:{self.port} again", self._slot)
+            self._reconnect_first = False
+        return self._slot
+
+    def _call(self, operation: str, *arguments: object, detail: str = "", function: str = "") -> None:
+        """Calls the library function `function` (default: `operation`) on the slot; raises
+        BravikError naming `operation` when it gives 0."""
+        slot = self._ready_slot(operation)
+        if not getattr(load(), function or operation)(slot, *arguments):
+            self._reconnect_first = True
+            raise BravikError(operation, detail or f"no valid reply from {self.host}:{self.port}", slot)
 
     # -- Registers -------------------------------------------------------------------------
 
@@ -254,10 +303,11 @@ class Board:
 
     # -- I2C -------------------------------------------------------------------------------
 
-    def i2c_read(self, header: int, prefix: int, count: int, *, opening: int = 1, closing: int = 1) -> bytes:
-        """Reads `count` bytes (0 to 255) in one I2C frame. `header`, `prefix`, `opening` and
+    def i2c_read(self, count: int, *, prefix: int, header: int, opening: int = 1, closing: int = 1) -> bytes:
+        """Reads `count` bytes (0 to 255) in one I2C frame. `prefix`, `header`, `opening` and
         `closing` are the frame's four caller bytes, which the board gives their meaning (on
-        the simulated board: device address, start offset, start and stop)."""
+        the simulated board: start offset, device address, start and stop). They are keyword
+        arguments, so that no call can swap them."""
         arguments = (_checks.byte("prefix", prefix), _checks.byte("header", header))
         size = _checks.integer("count", count, 0, _checks.I2C_MAX_BYTES)
         ends = (_checks.byte("opening", opening), _checks.byte("closing", closing))
@@ -265,7 +315,7 @@ class Board:
         self._call("I2C_Read", *arguments, size, buffer, *ends, detail=f"reading {size} bytes")
         return bytes(buffer[:size])
 
-    def i2c_write(self, header: int, prefix: int, data: bytes | Iterable[int], *,
+    def i2c_write(self, data: bytes | Iterable[int], *, prefix: int, header: int,
                   opening: int = 1, closing: int = 1) -> None:
         """Writes `data` (at most 255 bytes; the library sends it in segments of 64) with the
         frame's four caller bytes, as for `i2c_read`."""
@@ -278,10 +328,18 @@ class Board:
 
     # -- Network settings of the board (data only: never connected to) -------------------------
 
-    def _read_address(self, operation: str) -> str:
-        buffer = ctypes.create_string_buffer(_ADDRESS_TEXT_SIZE)
-        self._call(operation, buffer)
-        return buffer.value.decode("ascii")
+    def _read_address(self, operation: str, registers: tuple[int, int]) -> str:
+        """The setting from its two register words. The library's readers (named by
+        `operation`) write at most 15 bytes with the NUL, so they cannot give a text of 15
+        characters such as 255.255.255.128 or 192.168.178.100; the words always can."""
+        words = []
+        for register in registers:
+            word = ctypes.c_uint16()
+            self._call(operation, 0, _NETWORK_BANK, register, ctypes.byref(word), function="AccessBoardRegister",
+                       detail=f"reading register {register} of bank {_NETWORK_BANK}")
+            words.append(word.value)
+        first, second = words
+        return f"{first & 0xFF}.{first >> 8}.{second & 0xFF}.{second >> 8}"
 
     def _set_address(self, operation: str, name: str, value: str | IPv4Address) -> None:
         text = _checks.ipv4_text(name, value)
@@ -289,16 +347,15 @@ class Board:
 
     def read_ip_address(self) -> str:
         """The board's stored IPv4 address, as dotted text."""
-        return self._read_address("readIPConfiguration")
+        return self._read_address("readIPConfiguration", _ADDRESS_REGISTERS)
 
     def read_subnet_mask(self) -> str:
-        """The board's stored subnet mask, as dotted text. A mask whose four octets are all
-        100 or above (255.255.255.128) does not fit the library's text and raises BravikError."""
-        return self._read_address("readIPMask")
+        """The board's stored subnet mask, as dotted text (255.255.255.128 as well)."""
+        return self._read_address("readIPMask", _MASK_REGISTERS)
 
     def read_gateway(self) -> str:
         """The board's stored gateway, as dotted text."""
-        return self._read_address("readGateway")
+        return self._read_address("readGateway", _GATEWAY_REGISTERS)
 
     def set_ip_address(self, value: str | IPv4Address) -> None:
         """Stores the board's IPv4 address (dotted text or an IPv4Address)."""

@@ -65,13 +65,19 @@ std::string readNetworkSetting(const BoardSession& session, const NetworkSetting
 
 }  // namespace
 
-Readings readReadings(const BoardSession& session, std::uint8_t bank) {
+std::optional<Readings> readReadingsUnless(const BoardSession& session, std::uint8_t bank,
+                                           bool (*stopRequested)()) {
   Readings readings{};
   for (std::size_t index = 0; index < kChannels.size(); ++index) {
+    if (stopRequested()) return std::nullopt;
     const ChannelInfo& channel = kChannels[index];
     session.require(readingFunction(channel.channel)(session.slot(), bank, &readings[index]), channel.operation);
   }
   return readings;
+}
+
+Readings readReadings(const BoardSession& session, std::uint8_t bank) {
+  return *readReadingsUnless(session, bank, [] { return false; });
 }
 
 std::uint16_t readPortSetting(const BoardSession& session, std::uint8_t bank) {

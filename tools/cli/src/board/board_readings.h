@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 
 #include "board/board_session.h"
 #include "model/readings.h"
@@ -10,6 +11,10 @@ namespace bravik::cli {
 
 // All nine readings of `bank`, one exchange each; throws BoardError naming the first that fails.
 [[nodiscard]] Readings readReadings(const BoardSession& session, std::uint8_t bank);
+
+// The same, checking `stopRequested` before each exchange: nothing once it says true.
+[[nodiscard]] std::optional<Readings> readReadingsUnless(const BoardSession& session, std::uint8_t bank,
+                                                         bool (*stopRequested)());
 
 [[nodiscard]] std::uint16_t readPortSetting(const BoardSession& session, std::uint8_t bank);
 

@@ -11,12 +11,21 @@ constexpr std::uint8_t kSuccess = 1;
 }  // namespace
 
 BoardSession::BoardSession(std::string boardText, const std::string& ipText, std::uint16_t port, std::uint16_t slot)
-    : board_(std::move(boardText)), slot_(slot) {
-  if (Connect(slot_, ipText.c_str(), port) != kSuccess) {
+    : board_(std::move(boardText)), ipText_(ipText), port_(port), slot_(slot) {
+  connect();
+}
+
+void BoardSession::connect() {
+  if (Connect(slot_, ipText_.c_str(), port_) != kSuccess) {
     // A failed connection still leaves its socket in the slot.
     Disconnect(slot_);
     throw BoardError("cannot connect to board " + board_ + " (slot " + std::to_string(slot_) + ")");
   }
+}
+
+void BoardSession::reconnect() {
+  Disconnect(slot_);
+  connect();
 }
 
 BoardSession::~BoardSession() { Disconnect(slot_); }

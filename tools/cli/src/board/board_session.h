@@ -1,5 +1,5 @@
 // One connected board: connects a library slot on construction, disconnects it on destruction,
-// and turns a failed result flag into a BoardError that names the operation and the board.
+// reconnects it on request, and turns a failed result flag into a BoardError that names the operation and the board.
 #pragma once
 
 #include <cstdint>
@@ -24,8 +24,17 @@ class BoardSession {
 
   [[nodiscard]] std::string failureText(std::string_view operation) const;
 
+  // Closes the slot and connects it again, so that a reply that comes late for a failed call
+  // cannot pass for the reply to the next one (replies carry no sequence number). Throws
+  // BoardError when the board cannot be reached; the slot is empty then.
+  void reconnect();
+
  private:
+  void connect();
+
   std::string board_;
+  std::string ipText_;
+  std::uint16_t port_;
   std::uint16_t slot_;
 };
 

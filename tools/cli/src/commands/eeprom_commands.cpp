@@ -1,10 +1,12 @@
 // bravik eeprom read ADDRESS | write ADDRESS BYTE | dump [--start A] [--length N], each --bank N
+// A dump connects again after a failed read and tries that byte once more.
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <vector>
 
 #include "Bravik.h"
+#include "board/board_error.h"
 #include "command_line/validators.h"
 #include "commands/commands.h"
 #include "format/hex_dump.h"
@@ -62,11 +64,27 @@ void dump(BoardSession& session, const EepromOptions& options) {
     progress.emplace(std::cerr, options.length, "reading EEPROM");
   }
   std::uint8_t result = 1;
+  bool retried = false;
   while (bytes.size() < options.length && result == 1) {
     const auto address = static_cast<std::uint16_t>(options.start + bytes.size());
     std::uint8_t byte = 0;
     result = EEPROM_Read(session.slot(), static_cast<std::uint8_t>(options.bank), address, &byte);
-    if (result == 1) bytes.push_back(byte);
+    if (result != 1 && !retried) {
+      // A fresh connection for one more try: a late reply to the failed read must not be taken
+      // for the next one. The try after it must succeed.
+      retried = true;
+      try {
+        session.reconnect();
+      } catch (const BoardError&) {
+        break;
+      }
+      result = 1;
+      continue;
+    }
+    if (result == 1) {
+      bytes.push_back(byte);
+      retried = false;
+    }
     if (progress) progress->update(bytes.size());
   }
   progress.reset();
@@ -95,7 +113,8 @@ void addEepromCommands(CLI::App& app, Invocation& invocation) {
     invocation.action = [options](BoardSession& session) { writeByte(session, *options); };
   });
 
-  CLI::App* dumpCommand = group->add_subcommand("dump", "Show a range as a hex and ASCII table");
+  CLI::App* dumpCommand = group->add_subcommand(
+      "dump", "Show a range as a hex and ASCII table; a failed read is tried once more over a new connection");
   addNumber(*dumpCommand, "--start", options->start, limits::kEepromAddress, "First address")->capture_default_str();
   addNumber(*dumpCommand, "--length", options->length, limits::kEepromSize, "Number of bytes")
       ->capture_default_str();

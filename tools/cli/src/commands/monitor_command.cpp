@@ -1,15 +1,15 @@
-// bravik monitor [--interval SECONDS] [--count N] [--csv FILE] [--bank N]
+// bravik monitor [--interval SECONDS] [--count N] [--csv FILE [--append | --force]] [--bank N]
 // Samples every reading of a bank at a steady interval until the count is reached or Ctrl-C.
+// A sample that fails is reported and the slot connected again; two failures in a row end the run.
 #include <algorithm>
 #include <chrono>
-#include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <memory>
 #include <optional>
 #include <string>
-
-#include <asio.hpp>
+#include <thread>
 
 #include "board/board_error.h"
 #include "board/board_readings.h"
@@ -19,6 +19,7 @@
 #include "format/text_table.h"
 #include "format/timestamp.h"
 #include "parsing/limits.h"
+#include "terminal/interrupt.h"
 #include "terminal/terminal.h"
 
 namespace bravik::cli {
@@ -32,12 +33,16 @@ constexpr const char* kStandardOutput = "-";
 // kClearBelow clears from the cursor to the end of the screen.
 constexpr const char* kCursorUp = "\x1b[";
 constexpr const char* kClearBelow = "\x1b[J";
+// How often a wait for the next sample looks for Ctrl-C.
+constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
 
 struct MonitorOptions {
   std::uint32_t bank = 0;
   double intervalSeconds = kDefaultIntervalSeconds;
   std::uint32_t count = 0;  // 0: until interrupted
   std::string csvPath;      // "-": CSV on standard output instead of the display
+  bool append = false;
+  bool force = false;
 };
 
 // How the samples are shown on standard output.
@@ -76,12 +81,16 @@ class SampleDisplay {
 // the last sample whenever the run ends.
 class CsvLog {
  public:
-  explicit CsvLog(const std::string& path) {
+  CsvLog(const std::string& path, bool append) {
+    bool header = true;
     if (path != kStandardOutput) {
-      file_.open(path, std::ios::out | std::ios::trunc);
+      std::error_code error;
+      // Appending to a log that has its header already adds only samples.
+      header = !append || std::filesystem::file_size(path, error) == 0 || error;
+      file_.open(path, std::ios::out | (append ? std::ios::app : std::ios::trunc));
       if (!file_) throw BoardError("cannot open '" + path + "' for writing");
     }
-    out() << csvHeaderLine() << '\n' << std::flush;
+    if (header) out() << csvHeaderLine() << '\n' << std::flush;
   }
 
   void write(const std::string& timestamp, const Readings& readings) {
@@ -101,59 +110,83 @@ class SampleClock {
   explicit SampleClock(double intervalSeconds)
       : interval_(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
             std::chrono::duration<double>(intervalSeconds))),
-        next_(std::chrono::steady_clock::now()) {
-    interrupt_.async_wait([this](const asio::error_code& error, int) {
-      if (!error) interrupted_ = true;
-    });
-  }
-
-  [[nodiscard]] bool interrupted() {
-    context_.poll();
-    return interrupted_;
-  }
+        next_(std::chrono::steady_clock::now()) {}
 
   bool waitForNext() {
     // Sampling on a fixed schedule; a late sample does not push the later ones back.
     next_ += interval_;
-    const auto now = std::chrono::steady_clock::now();
-    if (next_ < now) next_ = now;
-    bool due = false;
-    timer_.expires_at(next_);
-    timer_.async_wait([&due](const asio::error_code&) { due = true; });
-    while (!due && !interrupted_) context_.run_one();
-    if (!due) {
-      timer_.cancel();
-      // The cancelled wait's handler still runs and sets `due`, which cppcheck cannot see.
-      // cppcheck-suppress knownConditionTrueFalse
-      while (!due) context_.run_one();
+    if (const auto now = std::chrono::steady_clock::now(); next_ < now) next_ = now;
+    while (!interruptRequested()) {
+      const auto now = std::chrono::steady_clock::now();
+      if (now >= next_) return true;
+      std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(next_ - now, kInterruptCheck));
     }
-    return !interrupted_;
+    return false;
   }
 
  private:
-  asio::io_context context_;
-  asio::signal_set interrupt_{context_, SIGINT};
-  asio::steady_timer timer_{context_};
   std::chrono::steady_clock::duration interval_;
   std::chrono::steady_clock::time_point next_;
-  bool interrupted_ = false;
 };
 
 void monitor(BoardSession& session, const MonitorOptions& options) {
   const auto bank = static_cast<std::uint8_t>(options.bank);
+  catchInterrupt();
   std::optional<CsvLog> csv;
-  if (!options.csvPath.empty()) csv.emplace(options.csvPath);
+  if (!options.csvPath.empty()) csv.emplace(options.csvPath, options.append);
   std::optional<SampleDisplay> display;
   if (options.csvPath != kStandardOutput) display.emplace(options, session.board());
 
   SampleClock clock(options.intervalSeconds);
-  for (std::uint64_t number = 1; !clock.interrupted(); ++number) {
-    const Readings readings = readReadings(session, bank);
-    const std::string timestamp = utcTimestamp(std::chrono::system_clock::now());
-    if (csv) csv->write(timestamp, readings);
-    if (display) display->show(number, timestamp, readings);
+  std::uint64_t taken = 0;
+  std::uint64_t failed = 0;
+  bool lastFailed = false;
+  for (std::uint64_t number = 1; !interruptRequested(); ++number) {
+    std::optional<Readings> readings;
+    try {
+      readings = readReadingsUnless(session, bank, interruptRequested);
+      if (!readings) break;  // Ctrl-C within the sample
+      lastFailed = false;
+    } catch (const BoardError& error) {
+      if (lastFailed) throw;
+      lastFailed = true;
+      ++failed;
+      std::cout.flush();
+      std::cerr << "bravik: " << error.what() << "; connecting again\n";
+      session.reconnect();
+    }
+    ++taken;
+    if (readings) {
+      const std::string timestamp = utcTimestamp(std::chrono::system_clock::now());
+      if (csv) csv->write(timestamp, *readings);
+      if (display) display->show(number, timestamp, *readings);
+    }
     if (options.count != 0 && number >= options.count) break;
     if (!clock.waitForNext()) break;
+  }
+  if (failed > 0) {
+    throw BoardError(std::to_string(failed) + " of " + std::to_string(taken) + " samples failed on board " +
+                     session.board());
+  }
+}
+
+// Where --csv names a file that exists, --append or --force must say what becomes of it.
+void checkLogChoice(const MonitorOptions& options) {
+  if (options.csvPath.empty() || options.csvPath == kStandardOutput) {
+    if (options.append || options.force) throw CLI::ValidationError("--append/--force", "need --csv FILE");
+    return;
+  }
+  std::error_code error;
+  if (!std::filesystem::exists(options.csvPath, error) || options.force) return;
+  if (!options.append) {
+    throw CLI::ValidationError("--csv", "'" + options.csvPath +
+                                            "' exists: --append adds to it, --force replaces it");
+  }
+  std::ifstream existing(options.csvPath);
+  std::string firstLine;
+  if (std::getline(existing, firstLine) && firstLine != csvHeaderLine()) {
+    throw CLI::ValidationError("--append", "'" + options.csvPath + "' is not a monitor log: its first line is not '" +
+                                               csvHeaderLine() + "'");
   }
 }
 
@@ -162,7 +195,10 @@ void monitor(BoardSession& session, const MonitorOptions& options) {
 void addMonitorCommand(CLI::App& app, Invocation& invocation) {
   auto options = std::make_shared<MonitorOptions>();
   CLI::App* command = app.add_subcommand(
-      "monitor", "Show every reading of a bank at an interval: a refreshing table on a terminal, else one line a sample");
+      "monitor",
+      "Show every reading of a bank at an interval: a refreshing table on a terminal, else one line a sample.\n"
+      "A sample that fails is reported and the board connected again; two failures in a row end the run.\n"
+      "Ctrl-C stops after the exchange under way; a second Ctrl-C ends the program at once.");
   addNumber(*command, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
   command->add_option("--interval", options->intervalSeconds, "Seconds between samples")
       ->check(positiveSeconds(kLongestIntervalSeconds))
@@ -173,7 +209,10 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
   command->add_option("--csv", options->csvPath, "Also log CSV lines (header, then one a sample) to FILE; - for "
                                                  "CSV on standard output in place of the display")
       ->type_name("FILE");
+  auto* append = command->add_flag("--append", options->append, "Add to the CSV file if it exists");
+  command->add_flag("--force", options->force, "Replace the CSV file if it exists")->excludes(append);
   command->callback([options, &invocation] {
+    checkLogChoice(*options);
     invocation.action = [options](BoardSession& session) { monitor(session, *options); };
   });
 }

@@ -1,0 +1,460 @@
+// Bravik for C#: the 29 functions of Bravik.dll (libBravik.so on Linux) through P/Invoke, and a
+// small Board class over one connection slot. One file, C# 7.3 (.NET Framework 4.x and later),
+// nothing but the base class library. Build for x64: the library is 64-bit only.
+using System;
+using System.Collections.Generic;
+using System.Net;
+using System.Net.Sockets;
+using System.Runtime.InteropServices;
+using System.Text;
+
+namespace Bravik
+{
+    /// <summary>The exported functions, one to one, with the types of Bravik.h. Every byte result
+    /// is 1 for success and 0 for failure; GetAPIRev returns the interface revision.</summary>
+    public static class Native
+    {
+        /// <summary>Bravik.dll on Windows, libBravik.so on Linux.</summary>
+        public const string Library = "Bravik";
+
+        // Connection slots
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Connect(ushort connIndex, byte[] ipText, ushort tcpPort);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Disconnect(ushort connIndex);
+
+        // Register access: isWrite 0 reads into data, nonzero writes data
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte AccessBoardRegister(ushort connIndex, ushort isWrite, ushort bank, ushort reg, ref ushort data);
+
+        // Readings: voltages in volts, currents and temperature unscaled
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Get_VCC(ushort connIndex, byte bank, out double voltage);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Get_VCC1(ushort connIndex, byte bank, out double voltage);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Get_VCCTX(ushort connIndex, byte bank, out double voltage);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Get_VCCRX(ushort connIndex, byte bank, out double voltage);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte GetCurrent_sens(ushort connIndex, byte bank, out double current);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte GetCurrent_sens_VCC1(ushort connIndex, byte bank, out double current);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte GetCurrent_sens_VCCTX(ushort connIndex, byte bank, out double current);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte GetCurrent_sens_VCCRX(ushort connIndex, byte bank, out double current);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Get_temperature(ushort connIndex, byte bank, out double temperature);
+
+        // Revision, settings and EEPROM
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint GetAPIRev();
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte SetPort(ushort connIndex, byte bank, ushort port);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte GetPort(ushort connIndex, byte bank, out ushort port);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte SetPower(ushort connIndex, byte bank, ushort power);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Set_Module_VCC(ushort connIndex, byte bank, float moduleVcc);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Set_VCC_noise_amplitude(ushort connIndex, byte bank, ushort noiseAmplitude);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte Set_VCC_noise_frequency(ushort connIndex, byte bank, uint noiseFrequency);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte EEPROM_Read(ushort connIndex, byte bank, ushort eepromAddress, out byte eepromByte);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte EEPROM_Write(ushort connIndex, byte bank, ushort eepromAddress, byte eepromByte);
+
+        // I2C transfers: readBuffer must hold byteCount bytes; writeData holds byteCount bytes
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte I2C_Read(ushort connIndex, byte prefixByte, byte headerByte, byte byteCount,
+                                           [Out] byte[] readBuffer, byte openingByte, byte closingByte);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte I2C_Write(ushort connIndex, byte prefixByte, byte headerByte, [In] byte[] writeData,
+                                            byte byteCount, byte openingByte, byte closingByte);
+
+        // Board network settings (data stored on the board): ASCII text ending in a 0 byte
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte ChangeIPConfiguration(ushort connIndex, byte[] addressText);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte SetEthIPMask(ushort connIndex, byte[] addressText);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern byte SetEthIPGateway(ushort connIndex, byte[] addressText);
+
+        // The readers write at most 15 bytes: a text of 16 with its 0 byte (255.255.255.128) gives 0.
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi)]
+        public static extern byte readIPConfiguration(ushort connIndex, StringBuilder addressBuffer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi)]
+        public static extern byte readIPMask(ushort connIndex, StringBuilder addressBuffer);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl, CharSet = CharSet.Ansi)]
+        public static extern byte readGateway(ushort connIndex, StringBuilder addressBuffer);
+
+        /// <summary>ASCII text with its terminating 0 byte, for the text arguments.</summary>
+        public static byte[] Ascii(string text)
+        {
+            return Encoding.ASCII.GetBytes(text + "\0");
+        }
+    }
+
+    /// <summary>A library function gave 0. <see cref="Operation"/> names it.</summary>
+    public sealed class BravikException : Exception
+    {
+        public BravikException(string operation, string detail, int slot)
+            : base(operation + " failed" + (slot >= 0 ? " on slot " + slot : "") + (detail.Length > 0 ? ": " + detail : ""))
+        {
+            Operation = operation;
+            Slot = slot;
+        }
+
+        /// <summary>The library function that failed, such as "Get_VCC".</summary>
+        public string Operation { get; }
+
+        /// <summary>The connection slot it used, or -1.</summary>
+        public int Slot { get; }
+    }
+
+    /// <summary>
+    /// A board at host:port over a connection slot of its own, connected by the constructor and
+    /// disconnected by Dispose. Values come as return values; a failed call throws
+    /// BravikException naming the library function; an argument out of range throws
+    /// ArgumentOutOfRangeException before anything is sent. After a call that failed at the
+    /// board, the slot is connected again before its next exchange, so that a reply arriving
+    /// late for the failed call is never taken as the reply to a later one.
+    /// </summary>
+    public sealed class Board : IDisposable
+    {
+        public const int SlotCount = 1024;
+        public const int BankCount = 16;
+        public const int RegisterCount = 2048;
+        public const int I2cMaxBytes = 255;
+
+        // Network settings in bank 0: the register of octets 1 and 2, then that of octets 3 and 4.
+        private static readonly ushort[] AddressRegisters = { 4, 3 };
+        private static readonly ushort[] MaskRegisters = { 6, 5 };
+        private static readonly ushort[] GatewayRegisters = { 8, 7 };
+
+        // Slots held by Board objects of this process: the library has one table of slots.
+        private static readonly HashSet<int> SlotsInUse = new HashSet<int>();
+
+        private readonly byte[] _ipText;
+        private int _slot = -1;
+        private bool _reconnectFirst;
+
+        /// <summary>Connects to host (dotted IPv4 text or a host name, looked up as IPv4) and port
+        /// in the lowest free slot, or in <paramref name="slot"/> (0 to 1023).</summary>
+        public Board(string host, int port, int slot = -1)
+        {
+            if (host == null) throw new ArgumentNullException(nameof(host));
+            if (port < 1 || port > ushort.MaxValue) throw new ArgumentOutOfRangeException(nameof(port), port, "1 to 65535");
+            if (slot < -1 || slot >= SlotCount) throw new ArgumentOutOfRangeException(nameof(slot), slot, "0 to 1023");
+            Host = host;
+            Port = port;
+            _ipText = Native.Ascii(Ipv4TextOf(host));
+            int reserved = Reserve(slot);
+            if (!Open(reserved))
+            {
+                Release(reserved);
+                throw new BravikException(nameof(Native.Connect), "cannot reach " + host + ":" + port, reserved);
+            }
+            _slot = reserved;
+        }
+
+        public string Host { get; }
+        public int Port { get; }
+
+        /// <summary>The slot held while connected, else -1.</summary>
+        public int Slot => _slot;
+
+        /// <summary>The interface revision of the library, 0x1000 for version 1.0. Needs no board.</summary>
+        public static uint ApiRevision => Native.GetAPIRev();
+
+        public void Dispose()
+        {
+            int slot = _slot;
+            if (slot < 0) return;
+            _slot = -1;
+            Native.Disconnect((ushort)slot);
+            Release(slot);
+        }
+
+        // Registers
+
+        public ushort ReadRegister(int bank, int register)
+        {
+            ushort checkedBank = Bank(bank);
+            ushort checkedRegister = Register(register);
+            ushort word = 0;
+            Check(Native.AccessBoardRegister(Ready(nameof(Native.AccessBoardRegister)), 0, checkedBank, checkedRegister, ref word),
+                  nameof(Native.AccessBoardRegister), "reading register " + register + " of bank " + bank);
+            return word;
+        }
+
+        public void WriteRegister(int bank, int register, ushort value)
+        {
+            ushort checkedBank = Bank(bank);
+            ushort checkedRegister = Register(register);
+            ushort word = value;
+            Check(Native.AccessBoardRegister(Ready(nameof(Native.AccessBoardRegister)), 1, checkedBank, checkedRegister, ref word),
+                  nameof(Native.AccessBoardRegister), "writing register " + register + " of bank " + bank);
+        }
+
+        // Readings: volts for the rails, the board's own units for currents and temperature
+
+        public double ReadVcc(int bank = 0) { return Reading(Native.Get_VCC, nameof(Native.Get_VCC), bank); }
+        public double ReadVcc1(int bank = 0) { return Reading(Native.Get_VCC1, nameof(Native.Get_VCC1), bank); }
+        public double ReadVccTx(int bank = 0) { return Reading(Native.Get_VCCTX, nameof(Native.Get_VCCTX), bank); }
+        public double ReadVccRx(int bank = 0) { return Reading(Native.Get_VCCRX, nameof(Native.Get_VCCRX), bank); }
+        public double ReadCurrentSense(int bank = 0) { return Reading(Native.GetCurrent_sens, nameof(Native.GetCurrent_sens), bank); }
+        public double ReadCurrentVcc1(int bank = 0) { return Reading(Native.GetCurrent_sens_VCC1, nameof(Native.GetCurrent_sens_VCC1), bank); }
+        public double ReadCurrentVccTx(int bank = 0) { return Reading(Native.GetCurrent_sens_VCCTX, nameof(Native.GetCurrent_sens_VCCTX), bank); }
+        public double ReadCurrentVccRx(int bank = 0) { return Reading(Native.GetCurrent_sens_VCCRX, nameof(Native.GetCurrent_sens_VCCRX), bank); }
+        public double ReadTemperature(int bank = 0) { return Reading(Native.Get_temperature, nameof(Native.Get_temperature), bank); }
+
+        // Settings
+
+        public ushort ReadPortSetting(int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            ushort port;
+            Check(Native.GetPort(Ready(nameof(Native.GetPort)), checkedBank, out port), nameof(Native.GetPort), "reading bank " + bank);
+            return port;
+        }
+
+        public void SetPortSetting(ushort value, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            Check(Native.SetPort(Ready(nameof(Native.SetPort)), checkedBank, value), nameof(Native.SetPort), "writing bank " + bank);
+        }
+
+        /// <summary>Writes the module supply setting word (register 53).</summary>
+        public void SetPower(ushort value, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            Check(Native.SetPower(Ready(nameof(Native.SetPower)), checkedBank, value), nameof(Native.SetPower), "writing bank " + bank);
+        }
+
+        /// <summary>Writes the module supply setting from a whole number 0 to 65535, without a
+        /// scale (5.0 writes 5); a fraction would be dropped by the library, so it is refused.</summary>
+        public void SetModuleVcc(float value, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            if (float.IsNaN(value) || value != Math.Floor(value) || value < 0 || value > ushort.MaxValue)
+                throw new ArgumentOutOfRangeException(nameof(value), value, "a whole number from 0 to 65535");
+            Check(Native.Set_Module_VCC(Ready(nameof(Native.Set_Module_VCC)), checkedBank, value), nameof(Native.Set_Module_VCC), "writing bank " + bank);
+        }
+
+        public void SetVccNoiseAmplitude(ushort value, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            Check(Native.Set_VCC_noise_amplitude(Ready(nameof(Native.Set_VCC_noise_amplitude)), checkedBank, value),
+                  nameof(Native.Set_VCC_noise_amplitude), "writing bank " + bank);
+        }
+
+        public void SetVccNoiseFrequency(uint value, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            Check(Native.Set_VCC_noise_frequency(Ready(nameof(Native.Set_VCC_noise_frequency)), checkedBank, value),
+                  nameof(Native.Set_VCC_noise_frequency), "writing bank " + bank);
+        }
+
+        // EEPROM
+
+        public byte ReadEeprom(ushort address, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            byte value;
+            Check(Native.EEPROM_Read(Ready(nameof(Native.EEPROM_Read)), checkedBank, address, out value),
+                  nameof(Native.EEPROM_Read), "reading address " + address + " of bank " + bank);
+            return value;
+        }
+
+        public void WriteEeprom(ushort address, byte value, int bank = 0)
+        {
+            byte checkedBank = Bank(bank);
+            Check(Native.EEPROM_Write(Ready(nameof(Native.EEPROM_Write)), checkedBank, address, value),
+                  nameof(Native.EEPROM_Write), "writing address " + address + " of bank " + bank);
+        }
+
+        // I2C: the caller bytes in the order of I2C_Read and I2C_Write. The board gives them their
+        // meaning (on the simulated board: prefix = start offset, header = device address,
+        // opening and closing = start and stop).
+
+        public byte[] I2cRead(byte prefix, byte header, int count, byte opening = 1, byte closing = 1)
+        {
+            if (count < 0 || count > I2cMaxBytes) throw new ArgumentOutOfRangeException(nameof(count), count, "0 to 255");
+            var data = new byte[Math.Max(count, 1)];
+            Check(Native.I2C_Read(Ready(nameof(Native.I2C_Read)), prefix, header, (byte)count, data, opening, closing),
+                  nameof(Native.I2C_Read), "reading " + count + " bytes");
+            Array.Resize(ref data, count);
+            return data;
+        }
+
+        public void I2cWrite(byte prefix, byte header, byte[] data, byte opening = 1, byte closing = 1)
+        {
+            if (data == null) throw new ArgumentNullException(nameof(data));
+            if (data.Length > I2cMaxBytes) throw new ArgumentOutOfRangeException(nameof(data), data.Length, "at most 255 bytes");
+            // The library takes no null pointer, also for no bytes.
+            byte[] buffer = data.Length > 0 ? data : new byte[1];
+            Check(Native.I2C_Write(Ready(nameof(Native.I2C_Write)), prefix, header, buffer, (byte)data.Length, opening, closing),
+                  nameof(Native.I2C_Write), "writing " + data.Length + " bytes");
+        }
+
+        // Network settings of the board: data only, never connected to. They are read from their
+        // two register words, so that every setting comes back whole: the library's readers
+        // write at most 15 bytes and give 0 for a text of 16 (255.255.255.128).
+
+        public string ReadIpAddress() { return ReadSetting(AddressRegisters, nameof(Native.readIPConfiguration)); }
+        public string ReadSubnetMask() { return ReadSetting(MaskRegisters, nameof(Native.readIPMask)); }
+        public string ReadGateway() { return ReadSetting(GatewayRegisters, nameof(Native.readGateway)); }
+
+        public void SetIpAddress(string address) { SetSetting(Native.ChangeIPConfiguration, nameof(Native.ChangeIPConfiguration), address); }
+        public void SetSubnetMask(string mask) { SetSetting(Native.SetEthIPMask, nameof(Native.SetEthIPMask), mask); }
+        public void SetGateway(string gateway) { SetSetting(Native.SetEthIPGateway, nameof(Native.SetEthIPGateway), gateway); }
+
+        public override string ToString()
+        {
+            return "Board " + Host + ":" + Port + (_slot >= 0 ? " (slot " + _slot + ")" : " (disconnected)");
+        }
+
+        private delegate byte ReadingFunction(ushort connIndex, byte bank, out double value);
+        private delegate byte SettingFunction(ushort connIndex, byte[] addressText);
+
+        private double Reading(ReadingFunction function, string operation, int bank)
+        {
+            byte checkedBank = Bank(bank);
+            double value;
+            Check(function(Ready(operation), checkedBank, out value), operation, "reading bank " + bank);
+            return value;
+        }
+
+        private string ReadSetting(ushort[] registers, string operation)
+        {
+            ushort slot = Ready(operation);
+            ushort first = 0;
+            ushort second = 0;
+            bool read = Native.AccessBoardRegister(slot, 0, 0, registers[0], ref first) == 1 &&
+                        Native.AccessBoardRegister(slot, 0, 0, registers[1], ref second) == 1;
+            Check(read ? (byte)1 : (byte)0, operation, "reading registers " + registers[0] + " and " + registers[1] + " of bank 0");
+            return (first & 0xFF) + "." + (first >> 8) + "." + (second & 0xFF) + "." + (second >> 8);
+        }
+
+        private void SetSetting(SettingFunction function, string operation, string text)
+        {
+            IPAddress address;
+            if (text == null || !IPAddress.TryParse(text, out address) || address.AddressFamily != AddressFamily.InterNetwork ||
+                address.ToString() != text)
+                throw new ArgumentException("not dotted IPv4 text such as 192.168.1.100: '" + text + "'", nameof(text));
+            Check(function(Ready(operation), Native.Ascii(text)), operation, "setting " + text);
+        }
+
+        // The slot for the next exchange, connected again first when the last call failed.
+        private ushort Ready(string operation)
+        {
+            if (_slot < 0) throw new BravikException(operation, "the board is disposed", -1);
+            if (_reconnectFirst)
+            {
+                Native.Disconnect((ushort)_slot);
+                if (!Open(_slot)) throw new BravikException(nameof(Native.Connect), "cannot reach " + Host + ":" + Port + " again", _slot);
+                _reconnectFirst = false;
+            }
+            return (ushort)_slot;
+        }
+
+        private bool Open(int slot)
+        {
+            if (Native.Connect((ushort)slot, _ipText, (ushort)Port) == 1) return true;
+            Native.Disconnect((ushort)slot);  // a failed Connect leaves its socket in the slot
+            return false;
+        }
+
+        private void Check(byte result, string operation, string detail)
+        {
+            if (result == 1) return;
+            _reconnectFirst = true;
+            throw new BravikException(operation, detail, _slot);
+        }
+
+        private static byte Bank(int bank)
+        {
+            if (bank < 0 || bank >= BankCount) throw new ArgumentOutOfRangeException(nameof(bank), bank, "0 to 15");
+            return (byte)bank;
+        }
+
+        private static ushort Register(int register)
+        {
+            if (register < 0 || register >= RegisterCount) throw new ArgumentOutOfRangeException(nameof(register), register, "0 to 2047");
+            return (ushort)register;
+        }
+
+        // The library takes dotted IPv4 text only; a host name is looked up here.
+        private static string Ipv4TextOf(string host)
+        {
+            IPAddress parsed;
+            if (IPAddress.TryParse(host, out parsed) && parsed.AddressFamily == AddressFamily.InterNetwork) return parsed.ToString();
+            IPAddress[] found;
+            try
+            {
+                found = Dns.GetHostAddresses(host);
+            }
+            catch (SocketException error)
+            {
+                throw new BravikException(nameof(Native.Connect), "cannot find the IPv4 address of '" + host + "': " + error.Message, -1);
+            }
+            foreach (IPAddress address in found)
+            {
+                if (address.AddressFamily == AddressFamily.InterNetwork) return address.ToString();
+            }
+            throw new BravikException(nameof(Native.Connect), "'" + host + "' has no IPv4 address", -1);
+        }
+
+        private static int Reserve(int requested)
+        {
+            lock (SlotsInUse)
+            {
+                if (requested < 0)
+                {
+                    for (int slot = 0; slot < SlotCount && requested < 0; ++slot)
+                    {
+                        if (!SlotsInUse.Contains(slot)) requested = slot;
+                    }
+                    if (requested < 0) throw new BravikException(nameof(Native.Connect), "all 1024 slots are in use", -1);
+                }
+                else if (SlotsInUse.Contains(requested))
+                {
+                    throw new ArgumentException("slot " + requested + " is held by another Board", "slot");
+                }
+                SlotsInUse.Add(requested);
+                return requested;
+            }
+        }
+
+        private static void Release(int slot)
+        {
+            lock (SlotsInUse) SlotsInUse.Remove(slot);
+        }
+    }
+}

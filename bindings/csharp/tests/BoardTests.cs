@@ -1,0 +1,384 @@
+// Tests of Bravik.cs against the library and simulated boards of a build:
+//   mono BoardTests.exe PATH/TO/bravik-board
+// Each test starts the boards it needs on 127.0.0.1, each stopped by its process. Prints one line
+// a test and exits 1 when any failed.
+using System;
+using System.Collections.Generic;
+using System.Diagnostics;
+using System.Linq;
+using System.Net;
+using System.Net.Sockets;
+using System.Text.RegularExpressions;
+using System.Threading;
+using Bravik;
+
+internal static class BoardTests
+{
+    private const int BoundMilliseconds = 20000;
+    private static string _boardProgram;
+
+    private static int Main(string[] args)
+    {
+        if (args.Length != 1)
+        {
+            Console.Error.WriteLine("usage: BoardTests.exe PATH/TO/bravik-board");
+            return 2;
+        }
+        _boardProgram = args[0];
+        var tests = new Dictionary<string, Action>
+        {
+            { "revision", Revision },
+            { "registers and settings reach their words", RegistersAndSettings },
+            { "readings are their registers scaled", Readings },
+            { "EEPROM and I2C round trips", EepromAndI2c },
+            { "every network setting reads whole", NetworkSettings },
+            { "a host name is looked up as IPv4", HostName },
+            { "wrong arguments throw before any call", WrongArguments },
+            { "failures name the function and free the slot", Failures },
+            { "a late reply is never taken for the next call", LateReply },
+        };
+        var failed = new List<string>();
+        foreach (var test in tests)
+        {
+            try
+            {
+                test.Value();
+                Console.WriteLine("ok      " + test.Key);
+            }
+            catch (Exception error)
+            {
+                failed.Add(test.Key);
+                Console.WriteLine("FAILED  " + test.Key + ": " + error);
+            }
+        }
+        Console.WriteLine(failed.Count == 0 ? "all passed" : "failed: " + string.Join("; ", failed));
+        return failed.Count == 0 ? 0 : 1;
+    }
+
+    private static void Revision()
+    {
+        Equal(0x1000u, Board.ApiRevision, "ApiRevision");
+    }
+
+    private static void RegistersAndSettings()
+    {
+        using (var simulator = new SimulatedBoard())
+        using (var board = new Board("127.0.0.1", simulator.Port))
+        {
+            board.WriteRegister(15, 2047, 0xBEEF);
+            Equal((ushort)0xBEEF, board.ReadRegister(15, 2047), "register 2047 of bank 15");
+            Equal((ushort)0, board.ReadRegister(14, 2047), "register 2047 of bank 14");
+            board.SetPortSetting(0xFFFE, 3);
+            Equal((ushort)0xFFFE, board.ReadPortSetting(3), "port setting");
+            board.SetPower(3300, 3);
+            Equal((ushort)3300, board.ReadRegister(3, 53), "power");
+            board.SetModuleVcc(5.0f, 4);
+            Equal((ushort)5, board.ReadRegister(4, 53), "module supply");
+            board.SetVccNoiseAmplitude(120, 3);
+            Equal((ushort)120, board.ReadRegister(3, 57), "noise amplitude");
+            board.SetVccNoiseFrequency(0x12345678, 3);
+            Equal((ushort)0x1234, board.ReadRegister(3, 58), "noise frequency, high word");
+            Equal((ushort)0x5678, board.ReadRegister(3, 59), "noise frequency, low word");
+        }
+    }
+
+    private static void Readings()
+    {
+        using (var simulator = new SimulatedBoard())
+        using (var board = new Board("127.0.0.1", simulator.Port))
+        {
+            board.SetPower(5000, 9);
+            var volts = new Dictionary<int, Func<int, double>>
+            {
+                { 39, board.ReadVcc }, { 64, board.ReadVcc1 }, { 40, board.ReadVccTx }, { 41, board.ReadVccRx },
+            };
+            var unscaled = new Dictionary<int, Func<int, double>>
+            {
+                { 36, board.ReadCurrentSense }, { 65, board.ReadCurrentVcc1 }, { 37, board.ReadCurrentVccTx },
+                { 38, board.ReadCurrentVccRx }, { 16, board.ReadTemperature },
+            };
+            foreach (var reading in volts) Near(board.ReadRegister(9, reading.Key) / 256.0, reading.Value(9), 1 / 256.0, "register " + reading.Key);
+            // The temperature may step by a count between the two reads.
+            foreach (var reading in unscaled) Near(board.ReadRegister(9, reading.Key), reading.Value(9), 1, "register " + reading.Key);
+            Near(5.0, board.ReadVcc(9), 1 / 256.0, "VCC with 5000 mV");
+            Equal(0.0, board.ReadVcc(2), "VCC of a bank without supply");
+        }
+    }
+
+    private static void EepromAndI2c()
+    {
+        using (var simulator = new SimulatedBoard())
+        using (var board = new Board("127.0.0.1", simulator.Port))
+        {
+            board.WriteEeprom(0x100, 0x5A, 2);
+            Equal((byte)0x5A, board.ReadEeprom(0x100, 2), "EEPROM of bank 2");
+            Equal((byte)0xFF, board.ReadEeprom(0x100, 3), "EEPROM of bank 3");
+            // 200 bytes: four segments on the wire. Prefix = start offset, header = device.
+            byte[] data = Enumerable.Range(7, 200).Select(value => (byte)value).ToArray();
+            board.I2cWrite(0x20, 0xA2, data);
+            Sequence(data, board.I2cRead(0x20, 0xA2, data.Length), "I2C read back");
+            Sequence(data.Skip(100).Take(3).ToArray(), board.I2cRead(0x20 + 100, 0xA2, 3), "I2C read from an offset");
+            Sequence(new byte[0], board.I2cRead(0, 0xA2, 0), "I2C read of no bytes");
+        }
+    }
+
+    private static void NetworkSettings()
+    {
+        using (var simulator = new SimulatedBoard())
+        using (var board = new Board("127.0.0.1", simulator.Port))
+        {
+            Equal("192.168.1.100", board.ReadIpAddress(), "default address");
+            Equal("255.255.255.0", board.ReadSubnetMask(), "default mask");
+            Equal("192.168.1.1", board.ReadGateway(), "default gateway");
+            // Texts of 15 characters, one more than the library's readers can give with their 0 byte.
+            board.SetIpAddress("192.168.178.100");
+            board.SetSubnetMask("255.255.255.128");
+            board.SetGateway("192.168.178.254");
+            Equal("192.168.178.100", board.ReadIpAddress(), "address");
+            Equal("255.255.255.128", board.ReadSubnetMask(), "mask");
+            Equal("192.168.178.254", board.ReadGateway(), "gateway");
+        }
+    }
+
+    private static void HostName()
+    {
+        using (var simulator = new SimulatedBoard())
+        using (var board = new Board("localhost", simulator.Port))
+        {
+            Equal((ushort)0, board.ReadPortSetting(), "port setting through localhost");
+        }
+    }
+
+    private static void WrongArguments()
+    {
+        // A listener that no call should reach: every case is refused before.
+        var listener = new TcpListener(IPAddress.Loopback, 0);
+        listener.Start();
+        try
+        {
+            using (var board = new Board("127.0.0.1", ((IPEndPoint)listener.LocalEndpoint).Port))
+            {
+                var cases = new Dictionary<string, Action>
+                {
+                    { "bank 16", () => board.ReadVcc(16) },
+                    { "bank -1", () => board.SetPower(1, -1) },
+                    { "register 2048", () => board.ReadRegister(0, 2048) },
+                    { "module supply 3.3", () => board.SetModuleVcc(3.3f) },
+                    { "module supply NaN", () => board.SetModuleVcc(float.NaN) },
+                    { "I2C count 256", () => board.I2cRead(0, 0xA0, 256) },
+                    { "I2C data of 256 bytes", () => board.I2cWrite(0, 0xA0, new byte[256]) },
+                    { "address of three fields", () => board.SetIpAddress("10.0.1") },
+                    { "address octet 256", () => board.SetGateway("10.0.0.256") },
+                };
+                foreach (var wrong in cases)
+                {
+                    Throws<ArgumentException>(wrong.Value, wrong.Key);
+                }
+                Throws<ArgumentOutOfRangeException>(() => new Board("127.0.0.1", 0), "port 0");
+                Throws<ArgumentOutOfRangeException>(() => new Board("127.0.0.1", 1, 1024), "slot 1024");
+                Throws<ArgumentException>(() => new Board("127.0.0.1", 1, board.Slot), "a slot held by another Board");
+                using (var accepted = listener.AcceptTcpClient())
+                {
+                    accepted.ReceiveTimeout = 200;
+                    var buffer = new byte[256];
+                    try
+                    {
+                        int received = accepted.GetStream().Read(buffer, 0, buffer.Length);
+                        Equal(0, received, "bytes sent to the board");
+                    }
+                    catch (System.IO.IOException)
+                    {
+                        // Nothing arrived within the wait: as it should be.
+                    }
+                }
+            }
+        }
+        finally
+        {
+            listener.Stop();
+        }
+    }
+
+    private static void Failures()
+    {
+        // Bound but not listening: connecting is refused.
+        var unused = new Socket(AddressFamily.InterNetwork, SocketType.Stream, ProtocolType.Tcp);
+        unused.Bind(new IPEndPoint(IPAddress.Loopback, 0));
+        try
+        {
+            var refused = Throws<BravikException>(() => new Board("127.0.0.1", ((IPEndPoint)unused.LocalEndPoint).Port, 5), "refused");
+            Equal("Connect", refused.Operation, "operation of a refused connection");
+            Equal(5, refused.Slot, "slot of a refused connection");
+        }
+        finally
+        {
+            unused.Close();
+        }
+        var simulator = new SimulatedBoard();
+        using (var again = new Board("127.0.0.1", simulator.Port, 5))
+        {
+            Equal(5, again.Slot, "slot 5 connects after the refused attempt");
+            simulator.Dispose();
+            var lost = Throws<BravikException>(() => again.ReadVcc(), "a lost board");
+            Equal("Get_VCC", lost.Operation, "operation on a lost board");
+            if (!lost.Message.StartsWith("Get_VCC failed on slot 5", StringComparison.Ordinal)) throw new Exception(lost.Message);
+            // The next call reconnects first: to a board that is gone, which fails as Connect.
+            Equal("Connect", Throws<BravikException>(() => again.ReadSubnetMask(), "reconnect to a lost board").Operation,
+                  "operation of the reconnection");
+        }
+        using (var another = new SimulatedBoard())
+        {
+            var disposed = new Board("127.0.0.1", another.Port);
+            disposed.Dispose();
+            Throws<BravikException>(() => disposed.ReadEeprom(0), "a disposed board");
+        }
+    }
+
+    private static void LateReply()
+    {
+        using (var fake = new LateReplyBoard())
+        using (var board = new Board("127.0.0.1", fake.Port))
+        {
+            Throws<BravikException>(() => board.ReadRegister(0, 1), "the unanswered read");
+            Equal(LateReplyBoard.FreshWord, board.ReadRegister(0, 1), "the next read");
+        }
+    }
+
+    // -- Helpers ------------------------------------------------------------------------------
+
+    private static void Equal<T>(T expected, T actual, string what)
+    {
+        if (!EqualityComparer<T>.Default.Equals(expected, actual))
+            throw new Exception(what + ": expected " + expected + ", got " + actual);
+    }
+
+    private static void Near(double expected, double actual, double tolerance, string what)
+    {
+        if (Math.Abs(expected - actual) > tolerance) throw new Exception(what + ": expected " + expected + ", got " + actual);
+    }
+
+    private static void Sequence(byte[] expected, byte[] actual, string what)
+    {
+        if (!expected.SequenceEqual(actual))
+            throw new Exception(what + ": expected " + BitConverter.ToString(expected) + ", got " + BitConverter.ToString(actual));
+    }
+
+    private static T Throws<T>(Action action, string what) where T : Exception
+    {
+        try
+        {
+            action();
+        }
+        catch (T expected)
+        {
+            return expected;
+        }
+        throw new Exception(what + ": no " + typeof(T).Name);
+    }
+
+    /// <summary>A bravik-board process on a port of its own choosing.</summary>
+    private sealed class SimulatedBoard : IDisposable
+    {
+        private readonly Process _process;
+
+        public SimulatedBoard()
+        {
+            var start = new ProcessStartInfo(_boardProgram, "--port 0")
+            {
+                UseShellExecute = false,
+                RedirectStandardOutput = true,
+                RedirectStandardInput = true,
+            };
+            _process = Process.Start(start);
+            var line = _process.StandardOutput.ReadLineAsync();
+            if (!line.Wait(BoundMilliseconds)) throw new Exception("bravik-board did not report its port");
+            var match = Regex.Match(line.Result ?? "", @"^listening on 127\.0\.0\.1:(\d+)$");
+            if (!match.Success) throw new Exception("bravik-board said: " + line.Result);
+            Port = int.Parse(match.Groups[1].Value);
+        }
+
+        public int Port { get; }
+
+        public void Dispose()
+        {
+            if (_process.HasExited) return;
+            _process.Kill();
+            _process.WaitForExit(BoundMilliseconds);
+        }
+    }
+
+    /// <summary>A board that leaves the first request of its first connection unanswered and
+    /// answers the second one on that connection with the reply the first would have had:
+    /// a reply that arrives late. Every later connection gets FreshWord.</summary>
+    private sealed class LateReplyBoard : IDisposable
+    {
+        public const ushort StaleWord = 0x5151;
+        public const ushort FreshWord = 0x0F0F;
+        private const int FrameBytes = 256;
+        private readonly TcpListener _listener = new TcpListener(IPAddress.Loopback, 0);
+        private readonly Thread _thread;
+
+        public LateReplyBoard()
+        {
+            _listener.Start();
+            Port = ((IPEndPoint)_listener.LocalEndpoint).Port;
+            _thread = new Thread(Serve) { IsBackground = true };
+            _thread.Start();
+        }
+
+        public int Port { get; }
+
+        public void Dispose()
+        {
+            _listener.Stop();
+            _thread.Join(BoundMilliseconds);
+        }
+
+        private void Serve()
+        {
+            try
+            {
+                for (bool first = true; ; first = false)
+                {
+                    using (var client = _listener.AcceptTcpClient())
+                    {
+                        var stream = client.GetStream();
+                        var frame = new byte[FrameBytes];
+                        if (first && !ReadFrame(stream, frame)) continue;
+                        while (ReadFrame(stream, frame))
+                        {
+                            ushort word = first ? StaleWord : FreshWord;
+                            stream.Write(new byte[] { 0xF0, (byte)word, (byte)(word >> 8) }, 0, 3);
+                        }
+                    }
+                }
+            }
+            catch (SocketException)
+            {
+                // The listener was stopped.
+            }
+            catch (InvalidOperationException)
+            {
+            }
+        }
+
+        private static bool ReadFrame(NetworkStream stream, byte[] frame)
+        {
+            int filled = 0;
+            try
+            {
+                while (filled < frame.Length)
+                {
+                    int received = stream.Read(frame, filled, frame.Length - filled);
+                    if (received == 0) return false;
+                    filled += received;
+                }
+            }
+            catch (System.IO.IOException)
+            {
+                return false;
+            }
+            return true;
+        }
+    }
+}

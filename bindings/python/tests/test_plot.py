@@ -1,0 +1,64 @@
+"""python3 -m bravik plot: a monitor run of the real tool drawn into a picture file."""
+
+from __future__ import annotations
+
+import subprocess
+import sys
+from pathlib import Path
+
+import pytest
+
+from bravik.__main__ import main
+from conftest import BUILD, BoardProcess
+
+RUN_BOUND_SECONDS = 60
+
+
+@pytest.fixture(scope="module")
+def monitor_run(tmp_path_factory: pytest.TempPathFactory) -> Path:
+    """A CSV log of three samples, written by the built bravik against a simulated board."""
+    path = tmp_path_factory.mktemp("run") / "run.csv"
+    board = BoardProcess.start()
+    try:
+        subprocess.run([str(BUILD / "bin" / "bravik"), "--board", f"127.0.0.1:{board.port}", "monitor",
+                        "--count", "3", "--interval", "0.05", "--csv", str(path)],
+                       check=True, capture_output=True, timeout=RUN_BOUND_SECONDS)
+    finally:
+        board.stop()
+    return path
+
+
+@pytest.mark.parametrize("suffix, opening", [(".png", b"\x89PNG\r\n\x1a\n"), (".svg", b"<?xml"), (".pdf", b"%PDF-")])
+def test_a_monitor_run_becomes_a_picture(monitor_run: Path, tmp_path: Path, suffix: str, opening: bytes) -> None:
+    pytest.importorskip("matplotlib")
+    picture = tmp_path / f"run{suffix}"
+    assert main(["plot", str(monitor_run), "-o", str(picture), "--title", "bank 0"]) == 0
+    content = picture.read_bytes()
+    assert content.startswith(opening)
+    if suffix == ".svg":
+        assert b"<svg" in content and b"VCC1 current" in content
+
+
+def test_without_matplotlib_it_says_what_to_install(monitor_run: Path, tmp_path: Path,
+                                                    monkeypatch: pytest.MonkeyPatch,
+                                                    capsys: pytest.CaptureFixture[str]) -> None:
+    monkeypatch.setitem(sys.modules, "matplotlib", None)  # import matplotlib now raises ImportError
+    assert main(["plot", str(monitor_run), "-o", str(tmp_path / "run.png")]) == 1
+    assert "needs Matplotlib: install python3-matplotlib" in capsys.readouterr().err
+    assert not (tmp_path / "run.png").exists()
+
+
+@pytest.mark.parametrize("content, message", [
+    ("time,value\n1,2\n", "is no monitor CSV"),
+    ("", "is no monitor CSV"),
+    ("timestamp,vcc,vcc1,vcctx,vccrx,current_sense,vcc1_current,vcctx_current,vccrx_current,temperature\n",
+     "holds no samples"),
+    ("timestamp,vcc,vcc1,vcctx,vccrx,current_sense,vcc1_current,vcctx_current,vccrx_current,temperature\n"
+     "2026-01-01T00:00:00.000Z,5,5,5,5,1,1,1,1\n", "line 2: 9 fields"),
+])
+def test_a_file_that_is_no_monitor_run_is_refused(tmp_path: Path, capsys: pytest.CaptureFixture[str],
+                                                  content: str, message: str) -> None:
+    log = tmp_path / "other.csv"
+    log.write_text(content)
+    assert main(["plot", str(log), "-o", str(tmp_path / "x.png")]) == 1
+    assert message in capsys.readouterr().err
