@@ -53,8 +53,6 @@ class Session {
                   Success success = Success::followsReplies);
 
  private:
-  [[nodiscard]] int librarySocket() const;
-
   FuzzedDataProvider& input_;
   HostileBoard& board_;
   std::uint16_t slot_;

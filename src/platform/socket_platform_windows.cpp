@@ -72,6 +72,8 @@ IoResult receiveWhenReadable(Socket socket, std::span<std::uint8_t> buffer, Dead
 
 }  // namespace
 
+Deadline now() noexcept { return Clock::now(); }
+
 void startSockets() noexcept {
   WSADATA data;
   constexpr WORD kWinsockVersion = MAKEWORD(2, 2);
