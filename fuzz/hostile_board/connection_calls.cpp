@@ -114,7 +114,7 @@ void connectAnyway(Session& session) {
 
 void connectOrDisconnect(Session& session) {
   if (session.input().ConsumeIntegralInRange(0, 7) == 0) {
-    const auto empty = static_cast<std::uint16_t>((session.slot() + 1) % kSlotCount);
+    const std::uint16_t empty = session.emptySlot();
     require(runConnectionCall(session, false, [&] { return Disconnect(empty); }) == 0,
             "Disconnect of an empty slot gives 0");
     return;

@@ -62,10 +62,19 @@ void trace(std::uint16_t index, std::uint8_t flag, std::chrono::nanoseconds took
   (void)std::fputs(text.c_str(), stderr);
 }
 
+// The drawn slot, moved into the lane.
+std::uint16_t slotInLane(std::uint16_t drawn, Lane lane) {
+  const auto slot = static_cast<std::uint16_t>(drawn - drawn % lane.count + lane.index);
+  return slot < kSlotCount ? slot : static_cast<std::uint16_t>(slot - lane.count);
+}
+
 }  // namespace
 
-Session::Session(FuzzedDataProvider& input, HostileBoard& board)
-    : input_(input), board_(board), slot_(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1)) {}
+Session::Session(FuzzedDataProvider& input, HostileBoard& board, Lane lane)
+    : input_(input),
+      board_(board),
+      lane_(lane),
+      slot_(slotInLane(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1), lane)) {}
 
 Session::~Session() {
   // Every input leaves every slot empty, so that inputs do not depend on each other.
@@ -81,9 +90,14 @@ void Session::setHolds(SlotHolds holds) noexcept {
   boardReset_ = false;
 }
 
+std::uint16_t Session::emptySlot() const noexcept {
+  const int next = slot_ + lane_.count;
+  return static_cast<std::uint16_t>(next < kSlotCount ? next : lane_.index);
+}
+
 std::uint16_t Session::pickIndex() {
   switch (input_.ConsumeIntegralInRange(1, kOtherTargets)) {
-    case 1: return static_cast<std::uint16_t>((slot_ + 1) % kSlotCount);
+    case 1: return emptySlot();
     case 2: return input_.ConsumeIntegralInRange<std::uint16_t>(kSlotCount, UINT16_MAX);
     default: return slot_;
   }
