@@ -20,10 +20,10 @@ namespace memory {
 struct LinkAccess {
   static std::mutex& lock(Link& link) { return link.lock_; }
   static std::deque<Link::Arrival>& arrivals(Link& link) { return link.arrivals_; }
-  static std::size_t sendLimit(Link& link) { return link.sendLimit_; }
-  static const std::optional<Deadline>& resetAt(Link& link) { return link.resetAt_; }
+  static std::size_t sendLimit(const Link& link) { return link.sendLimit_; }
+  static const std::optional<Deadline>& resetAt(const Link& link) { return link.resetAt_; }
   static bool& resetRead(Link& link) { return link.resetRead_; }
-  static Listener& listener(Link& link) { return *link.listener_; }
+  static Listener& listener(const Link& link) { return *link.listener_; }
 };
 
 void Link::schedule(Arrival arrival) {
@@ -113,7 +113,7 @@ bool takeFault(bool memory::Faults::*fault) noexcept {
 }
 
 // Moves the clock on to the first arrival when it comes by `deadline`; false when none does.
-bool awaitArrival(std::deque<Link::Arrival>& arrivals, Deadline deadline) noexcept {
+bool awaitArrival(const std::deque<Link::Arrival>& arrivals, Deadline deadline) noexcept {
   if (arrivals.empty() || arrivals.front().at > std::max(deadline, simulatedTime)) {
     advanceTo(deadline);
     return false;
