@@ -1,10 +1,13 @@
-// An in-process hostile board: a loopback listener on 127.0.0.1, served by a thread of its own,
-// that answers each request frame as the fuzzer's reply plans say and reports what it received,
-// what it sent and whether it sent it while the library was surely still waiting, so that the
-// fuzzer can hold the library's results against it.
+// An in-process hostile board that answers each request frame as the fuzzer's reply plans say and
+// reports what it received, what it sent and whether it sent it while the library was surely
+// still waiting, so that the fuzzer can hold the library's results against it. Two boards keep
+// this interface: hostile_board_memory.cpp, on the library's in-memory sockets and simulated
+// clock, and hostile_board_sockets.cpp, a loopback listener on 127.0.0.1 served by a thread of
+// its own, which keeps the in-memory one honest.
 #pragma once
 
 #include <array>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -12,6 +15,7 @@
 #include <vector>
 
 #include "hostile_board/reply_plan.h"
+#include "platform/socket_platform.h"
 
 namespace bravik::fuzz {
 
@@ -35,9 +39,21 @@ struct CallRecord {
   std::uint64_t bytesSentOnLink = 0;      // reply bytes sent on the current connection since it opened
 };
 
+// Failures of the library's own socket calls during one call, which only a board that carries the
+// library's sockets can bring about.
+struct SocketFaults {
+  bool noSocket = false;       // no socket can be created
+  bool bindFails = false;      // the bind fails
+  bool prepareFails = false;   // the connected socket cannot be prepared for exchanges
+  bool closeFails = false;     // the close reports an error
+  std::chrono::milliseconds handshake{};  // how long a connection attempt takes
+  std::size_t sendLimit = 0;   // the most bytes one send moves; 0 for any
+};
+
 struct CallPlan {
   std::vector<ReplyPlan> replies;  // one for each request frame the call is expected to send
   bool opensLink = false;          // the call is expected to connect to the board
+  SocketFaults faults;             // only when the board injectsFaults()
 };
 
 class HostileBoard {
@@ -50,6 +66,13 @@ class HostileBoard {
   [[nodiscard]] std::uint16_t port() const noexcept;
   // A loopback port that is bound but not listening: a connection to it is refused.
   [[nodiscard]] std::uint16_t refusingPort() const noexcept;
+
+  // Whether the board can make the library's socket calls fail (CallPlan::faults).
+  [[nodiscard]] bool injectsFaults() const noexcept;
+
+  // Waits (bounded) until `count` reply bytes in all have reached the library's socket since it
+  // connected; false when they did not.
+  [[nodiscard]] bool repliesReachedLibrary(platform::Socket socket, std::uint64_t count) const;
 
   // Runs `call` on the calling thread while the board answers by `plan`; returns once every
   // request of the call has been seen and every reply byte, held-back ones included, is out.

@@ -7,18 +7,24 @@
 #include <string>
 
 #include "Bravik.h"
-#include "hostile_board/tcp_counters.h"
 #include "hostile_board/timing.h"
 #include "link/slots.h"
+#include "platform/socket_platform.h"
 #include "support/oracle.h"
 
 namespace bravik::fuzz {
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 constexpr std::uint16_t kSlotCount = 1024;
 constexpr int kOtherTargets = 16;  // one draw in this many names an empty slot, one an index out of range
+
+constexpr int kShortSendOdds = 8;  // where the board can, one call in this many has its sends cut short
+
+// The most bytes one send of the library may move during a call; 0 for any.
+std::size_t drawSendLimit(FuzzedDataProvider& input) {
+  if (input.ConsumeIntegralInRange(1, kShortSendOdds) != 1) return 0;
+  return input.ConsumeIntegralInRange<std::size_t>(1, kRequestSize - 1);
+}
 
 bool framesMatch(const std::vector<ExchangeRecord>& exchanges, const std::vector<ExpectedRequest>& requests) {
   for (std::size_t at = 0; at < exchanges.size(); ++at) {
@@ -56,10 +62,19 @@ void trace(std::uint16_t index, std::uint8_t flag, std::chrono::nanoseconds took
   (void)std::fputs(text.c_str(), stderr);
 }
 
+// The drawn slot, moved into the lane.
+std::uint16_t slotInLane(std::uint16_t drawn, Lane lane) {
+  const auto slot = static_cast<std::uint16_t>(drawn - drawn % lane.count + lane.index);
+  return slot < kSlotCount ? slot : static_cast<std::uint16_t>(slot - lane.count);
+}
+
 }  // namespace
 
-Session::Session(FuzzedDataProvider& input, HostileBoard& board)
-    : input_(input), board_(board), slot_(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1)) {}
+Session::Session(FuzzedDataProvider& input, HostileBoard& board, Lane lane)
+    : input_(input),
+      board_(board),
+      lane_(lane),
+      slot_(slotInLane(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1), lane)) {}
 
 Session::~Session() {
   // Every input leaves every slot empty, so that inputs do not depend on each other.
@@ -75,16 +90,17 @@ void Session::setHolds(SlotHolds holds) noexcept {
   boardReset_ = false;
 }
 
+std::uint16_t Session::emptySlot() const noexcept {
+  const int next = slot_ + lane_.count;
+  return static_cast<std::uint16_t>(next < kSlotCount ? next : lane_.index);
+}
+
 std::uint16_t Session::pickIndex() {
   switch (input_.ConsumeIntegralInRange(1, kOtherTargets)) {
-    case 1: return static_cast<std::uint16_t>((slot_ + 1) % kSlotCount);
+    case 1: return emptySlot();
     case 2: return input_.ConsumeIntegralInRange<std::uint16_t>(kSlotCount, UINT16_MAX);
     default: return slot_;
   }
-}
-
-int Session::librarySocket() const {
-  return static_cast<int>(static_cast<std::uintptr_t>(bravik::link::socketInSlot(slot_)));
 }
 
 CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>& requests,
@@ -98,12 +114,13 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
   if (framesArrive) {
     for (const ExpectedRequest& request : requests) plan.replies.push_back(makeReplyPlan(input_, request.needed));
   }
+  if (toBoard && board_.injectsFaults()) plan.faults.sendLimit = drawSendLimit(input_);
   CallOutcome outcome;
-  Clock::duration took{};
+  platform::Clock::duration took{};
   outcome.record = board_.serve(std::move(plan), [&] {
-    const Clock::time_point start = Clock::now();
+    const platform::Deadline start = platform::now();
     outcome.flag = call();
-    took = Clock::now() - start;
+    took = platform::now() - start;
   });
   const CallRecord& record = outcome.record;
   trace(index, outcome.flag, took, record);
@@ -112,7 +129,7 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
     fuzz::require(holds, what);
   };
   if (toBoard) {
-    require(awaitBytesReceived(librarySocket(), record.bytesSentOnLink, kSettleBound),
+    require(board_.repliesReachedLibrary(bravik::link::socketInSlot(slot_), record.bytesSentOnLink),
             "every reply byte has reached the library before its next call");
   }
 

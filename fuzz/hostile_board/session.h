@@ -16,6 +16,13 @@ namespace bravik::fuzz {
 
 enum class SlotHolds : std::uint8_t { nothing, boardLink, deadSocket };
 
+// Sessions that run side by side, each on a thread of its own, use the slots of their own lane:
+// those whose number leaves `index` when divided by `count`.
+struct Lane {
+  std::uint16_t index = 0;
+  std::uint16_t count = 1;
+};
+
 struct CallOutcome {
   std::uint8_t flag = 0;
   CallRecord record;
@@ -29,7 +36,7 @@ struct CallOutcome {
 
 class Session {
  public:
-  Session(FuzzedDataProvider& input, HostileBoard& board);
+  Session(FuzzedDataProvider& input, HostileBoard& board, Lane lane = {});
   ~Session();
   Session(const Session&) = delete;
   Session& operator=(const Session&) = delete;
@@ -39,6 +46,9 @@ class Session {
   [[nodiscard]] std::uint16_t slot() const noexcept { return slot_; }
   [[nodiscard]] SlotHolds holds() const noexcept { return holds_; }
   void setHolds(SlotHolds holds) noexcept;
+
+  // A slot of the session's lane that the session never uses: always empty.
+  [[nodiscard]] std::uint16_t emptySlot() const noexcept;
 
   // Mostly the session's slot; sometimes another, empty slot or an index out of range.
   [[nodiscard]] std::uint16_t pickIndex();
@@ -53,10 +63,9 @@ class Session {
                   Success success = Success::followsReplies);
 
  private:
-  [[nodiscard]] int librarySocket() const;
-
   FuzzedDataProvider& input_;
   HostileBoard& board_;
+  Lane lane_;
   std::uint16_t slot_;
   SlotHolds holds_ = SlotHolds::nothing;
   bool boardClosed_ = false;

@@ -72,7 +72,7 @@ bool ExchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
   bool succeeded = false;
   if (const SocketLease lease(call); lease.holdsSocket()) {
     // One deadline for the whole exchange: room to send, then every piece of the reply.
-    const platform::Deadline deadline = platform::Clock::now() + replyWait();
+    const platform::Deadline deadline = platform::now() + replyWait();
     platform::discardPending(lease.socket(), lease.waitMode());
     succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, reply, needed, deadline, received);
   }

@@ -54,7 +54,7 @@ bool dial(Slot& slot, platform::Socket socket, std::uint32_t address, std::uint1
       const std::lock_guard lock(slot.stateLock);
       if (slot.socket != socket) return false;
     }
-    progress = platform::waitForConnect(socket, platform::Clock::now() + kConnectCheckInterval);
+    progress = platform::waitForConnect(socket, platform::now() + kConnectCheckInterval);
   }
   return progress == platform::ConnectProgress::connected;
 }

@@ -1,6 +1,7 @@
 // The one interface between the library and the operating system's sockets.
-// Exactly one implementation file per operating system is built: socket_platform_posix.cpp
-// or socket_platform_windows.cpp. Nothing else in the library knows which one it is.
+// Exactly one implementation file is built: socket_platform_posix.cpp or
+// socket_platform_windows.cpp, by operating system, or, in the fuzzers' builds only,
+// socket_platform_memory.cpp. Nothing else in the library knows which one it is.
 #pragma once
 
 #include <chrono>
@@ -37,6 +38,10 @@ enum class WaitMode : std::uint8_t {
   prepared,  // prepareForExchanges() succeeded: the socket's own set-up bounds its waits cheaply
   polled,    // it did not run or failed: every transfer waits for readiness first, within the deadline
 };
+
+// The clock that every deadline is read from. Time goes by only through this layer: its waits
+// and its pauses.
+[[nodiscard]] Deadline now() noexcept;
 
 // Starts the sockets layer (a no-op where it needs no start). Never undone.
 void startSockets() noexcept;

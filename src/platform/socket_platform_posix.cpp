@@ -81,6 +81,8 @@ timeval timevalOf(std::chrono::milliseconds duration) noexcept {
 
 }  // namespace
 
+Deadline now() noexcept { return Clock::now(); }
+
 void startSockets() noexcept {}
 
 Socket createTcpSocket() noexcept {

@@ -216,6 +216,8 @@ void cancelPosted(SOCKET handle, PostedReceive& record) noexcept {
 
 }  // namespace
 
+Deadline now() noexcept { return Clock::now(); }
+
 void startSockets() noexcept {
   WSADATA data;
   constexpr WORD kWinsockVersion = MAKEWORD(2, 2);

@@ -1,3 +1,4 @@
+// The hostile board on real loopback sockets, with the library's waits shortened.
 #include "hostile_board/hostile_board.h"
 
 #include <asio.hpp>
@@ -12,7 +13,26 @@
 #include "support/oracle.h"
 
 namespace bravik::fuzz {
+
+// The library's reply wait, shortened so that a silent board costs little. (The first receive of
+// an exchange is bounded by the kernel's tick-based socket time-out, so a silent exchange lasts
+// one to two ticks longer: 4 to 8 ms at 250 Hz.)
+const std::chrono::milliseconds kReplyWait{4};
+// The kernel's tick clock and the steady clock disagree by some microseconds.
+const std::chrono::milliseconds kClockTolerance{1};
+const std::chrono::milliseconds kCallSlack{500};
+
 namespace {
+
+// A slow board's pause before a piece of its reply.
+constexpr std::chrono::milliseconds kPieceDelay{1};
+// How long a board with delayed acknowledgements leaves a request unacknowledged.
+constexpr std::chrono::milliseconds kLateAcknowledgement{2};
+// A reply byte sent this long before the library's earliest possible deadline has surely arrived
+// before that deadline: loopback delivers within the sending call, this is room for a busy machine.
+constexpr std::chrono::milliseconds kArrivalMargin{2};
+// The longest the board waits, after a call returned, for requests of that call still on the way.
+constexpr std::chrono::milliseconds kSettleBound{1000};
 
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
@@ -279,6 +299,12 @@ class HostileBoard::Server {
 
 HostileBoard::HostileBoard() : server_(std::make_unique<Server>()) {}
 HostileBoard::~HostileBoard() = default;
+
+bool HostileBoard::injectsFaults() const noexcept { return false; }
+
+bool HostileBoard::repliesReachedLibrary(platform::Socket socket, std::uint64_t count) const {
+  return awaitBytesReceived(static_cast<int>(static_cast<std::uintptr_t>(socket)), count, kSettleBound);
+}
 
 std::uint16_t HostileBoard::port() const noexcept { return server_->port(); }
 std::uint16_t HostileBoard::refusingPort() const noexcept { return server_->refusingPort(); }
