@@ -31,4 +31,8 @@ void disarmFaults();
 // Name of the call that got the fault, or empty if none did.
 [[nodiscard]] std::string faultedCall();
 
+// For the wrappers: counts one call named `name` on the calling thread, if it is armed, and tells
+// which fault the call gets.
+[[nodiscard]] FaultKind nextCall(const char* name);
+
 }  // namespace bravik::test

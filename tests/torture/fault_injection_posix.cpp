@@ -23,36 +23,8 @@ int __real_nanosleep(const timespec*, timespec*);
 }
 
 namespace bravik::test {
-namespace {
-
-thread_local bool armed = false;
-thread_local FaultKind faultKind = FaultKind::none;
-thread_local std::size_t faultAt = 0;
-thread_local std::size_t calls = 0;
-thread_local const char* faulted = nullptr;
-
-// Counts the call and tells which fault, if any, it gets.
-FaultKind nextCall(const char* name) {
-  if (!armed) return FaultKind::none;
-  if (++calls != faultAt) return FaultKind::none;
-  faulted = name;
-  return faultKind;
-}
-
-}  // namespace
-
-void armFaults(FaultKind kind, std::size_t at) {
-  armed = true;
-  faultKind = kind;
-  faultAt = at;
-  calls = 0;
-  faulted = nullptr;
-}
 
 bool canInject(FaultKind) { return true; }
-void disarmFaults() { armed = false; }
-std::size_t countedCalls() { return calls; }
-std::string faultedCall() { return faulted == nullptr ? std::string() : std::string(faulted); }
 
 }  // namespace bravik::test
 

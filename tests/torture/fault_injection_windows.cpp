@@ -7,19 +7,6 @@
 namespace bravik::test {
 namespace {
 
-thread_local bool armed = false;
-thread_local FaultKind faultKind = FaultKind::none;
-thread_local std::size_t faultAt = 0;
-thread_local std::size_t calls = 0;
-thread_local const char* faulted = nullptr;
-
-FaultKind nextCall(const char* name) {
-  if (!armed) return FaultKind::none;
-  if (++calls != faultAt) return FaultKind::none;
-  faulted = name;
-  return faultKind;
-}
-
 bool fails(const char* name) { return nextCall(name) == FaultKind::fail; }
 
 int failWith(int error) {
@@ -154,18 +141,6 @@ int WSAAPI closeSocket(SOCKET socket) {
 }  // namespace
 
 bool canInject(FaultKind kind) { return kind != FaultKind::interrupt; }
-
-void armFaults(FaultKind kind, std::size_t at) {
-  armed = true;
-  faultKind = kind;
-  faultAt = at;
-  calls = 0;
-  faulted = nullptr;
-}
-
-void disarmFaults() { armed = false; }
-std::size_t countedCalls() { return calls; }
-std::string faultedCall() { return faulted == nullptr ? std::string() : std::string(faulted); }
 
 }  // namespace bravik::test
 
