@@ -12,34 +12,11 @@ set(BRAVIK_GENERATED ${PROJECT_BINARY_DIR}/generated)
 set(BRAVIK_CMAKE_PACKAGE_DIR ${CMAKE_INSTALL_LIBDIR}/cmake/Bravik)
 
 # ---------------------------------------------------------------------------------------------
-# One version. The project() version is the source; the interface revision that GetAPIRev
-# reports is its major and minor number as the first two hex digits: 0xMm00 (1.0.x is 0x1000,
-# 1.2.x would be 0x1200). A patch release leaves the interface as it is, so the revision does
-# not carry the patch number. The configuration stops when the constant in the library, or the
-# version of the Python package, disagrees.
+# One version: project(VERSION), from which the top level makes the interface revision. The
+# configuration stops when the version of the Python package disagrees.
 # ---------------------------------------------------------------------------------------------
-set(BRAVIK_REVISION_HEADER ${PROJECT_SOURCE_DIR}/src/registers/register_map.h)
 set(BRAVIK_PYTHON_VERSION_FILE ${PROJECT_SOURCE_DIR}/bindings/python/src/bravik/_version.py)
-set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS
-             ${BRAVIK_REVISION_HEADER} ${BRAVIK_PYTHON_VERSION_FILE})
-
-if(PROJECT_VERSION_MAJOR GREATER 15 OR PROJECT_VERSION_MINOR GREATER 15)
-  message(FATAL_ERROR "Bravik ${PROJECT_VERSION}: the interface revision holds major and minor "
-                      "numbers of one hex digit each (0 to 15)")
-endif()
-math(EXPR BRAVIK_INTERFACE_REVISION
-     "(${PROJECT_VERSION_MAJOR} << 12) | (${PROJECT_VERSION_MINOR} << 8)" OUTPUT_FORMAT HEXADECIMAL)
-
-file(STRINGS ${BRAVIK_REVISION_HEADER} BRAVIK_REVISION_LINE REGEX "kInterfaceRevision *=")
-if(NOT BRAVIK_REVISION_LINE MATCHES "kInterfaceRevision *= *(0[xX][0-9A-Fa-f]+)")
-  message(FATAL_ERROR "No kInterfaceRevision = 0x... in ${BRAVIK_REVISION_HEADER}")
-endif()
-math(EXPR BRAVIK_LIBRARY_REVISION "${CMAKE_MATCH_1}" OUTPUT_FORMAT HEXADECIMAL)
-if(NOT BRAVIK_LIBRARY_REVISION EQUAL BRAVIK_INTERFACE_REVISION)
-  message(FATAL_ERROR "Version ${PROJECT_VERSION} asks for interface revision "
-                      "${BRAVIK_INTERFACE_REVISION}, but kInterfaceRevision in "
-                      "${BRAVIK_REVISION_HEADER} is ${BRAVIK_LIBRARY_REVISION}")
-endif()
+set_property(DIRECTORY ${PROJECT_SOURCE_DIR} APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${BRAVIK_PYTHON_VERSION_FILE})
 
 if(EXISTS ${BRAVIK_PYTHON_VERSION_FILE})
   file(STRINGS ${BRAVIK_PYTHON_VERSION_FILE} BRAVIK_PYTHON_VERSION_LINE REGEX "^__version__")

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "Bravik.h"
+#include "bravik_version.h"
 #include "hostile_board/calls.h"
 #include "support/oracle.h"
 
@@ -18,7 +19,6 @@ constexpr std::uint16_t kModuleSupplyRegister = 53;
 constexpr std::uint16_t kNoiseAmplitudeRegister = 57;
 constexpr std::uint16_t kNoiseFrequencyHighRegister = 58;
 constexpr std::uint16_t kNoiseFrequencyLowRegister = 59;
-constexpr std::uint32_t kInterfaceRevision = 0x1000;
 
 // Every reading: the function, its register and the factor from register word to value.
 struct Reading {
@@ -173,7 +173,7 @@ void readRevision(Session& session) {
     revision = GetAPIRev();
     return std::uint8_t{0};
   }, Session::Success::decidedByCaller);
-  require(revision == kInterfaceRevision, "GetAPIRev gives 0x1000 and sends nothing");
+  require(revision == kInterfaceRevision, "GetAPIRev gives the interface revision and sends nothing");
 }
 
 constexpr Call kRegisterCalls[] = {accessRegister, accessRegister, takeReading,  writeWordSetting, readPort,

@@ -64,6 +64,4 @@ inline constexpr std::uint16_t kEepromByteMask = 0x00FF;
 inline constexpr unsigned kFrequencyHighShift = 16;
 inline constexpr std::uint32_t kFrequencyLowMask = 0xFFFF;
 
-inline constexpr std::uint32_t kInterfaceRevision = 0x1000;
-
 }  // namespace bravik::registers

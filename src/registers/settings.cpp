@@ -1,5 +1,6 @@
 // Board settings and the interface revision.
 #include "Bravik.h"
+#include "bravik_version.h"
 #include "link/exchange.h"
 #include "registers/module_supply.h"
 #include "registers/register_access.h"
@@ -18,7 +19,7 @@ std::uint8_t writeSetting(std::uint16_t connIndex, std::uint8_t bank, std::uint1
 
 extern "C" {
 
-BRAVIK_API uint32_t GetAPIRev(void) { return registers::kInterfaceRevision; }
+BRAVIK_API uint32_t GetAPIRev(void) { return kInterfaceRevision; }
 
 BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port) {
   return writeSetting(connIndex, bank, registers::reg::kPortSetting, port);

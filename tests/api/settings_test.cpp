@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "Bravik.h"
+#include "bravik_version.h"
 #include "support/board_test.h"
 
 namespace bravik::test {
@@ -41,7 +42,7 @@ void expectWrites(const FakeBoard& board, std::uint8_t bank, const std::vector<W
   }
 }
 
-TEST(InterfaceRevision, IsReportedWithoutAnyConnection) { EXPECT_EQ(GetAPIRev(), 0x1000u); }
+TEST(InterfaceRevision, IsReportedWithoutAnyConnection) { EXPECT_EQ(GetAPIRev(), kInterfaceRevision); }
 
 struct SingleWrite {
   const char* name;

@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "Bravik.h"
+#include "bravik_version.h"
 #include "running_simulator.h"
 
 namespace bravik::test {
@@ -59,7 +60,7 @@ int hammer(std::uint16_t slot, std::uint16_t port) {
 
     double volts = 0;
     expect(Get_VCC(slot, bank, &volts) == 1 && volts >= 0.0);
-    expect(GetAPIRev() == 0x1000);
+    expect(GetAPIRev() == kInterfaceRevision);
   }
   expect(Disconnect(slot) == 1);
   return wrong;

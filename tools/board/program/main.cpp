@@ -9,7 +9,7 @@
 #include <asio.hpp>
 
 #include "bravik_board/simulator.h"
-#include "bravik_tools/version.h"
+#include "bravik_version.h"
 #include "frame_log_sink.h"
 #include "program_options.h"
 
@@ -55,7 +55,7 @@ int main(int argc, char** argv) {
       "bravik-board"};
   program::ProgramFlags flags;
   program::addProgramOptions(app, flags);
-  app.set_version_flag("--version", std::string("bravik-board ") + bravik::tools::kVersion,
+  app.set_version_flag("--version", std::string("bravik-board ") + bravik::kVersion,
                        "Print the version and exit");
   try {
     app.parse(argc, argv);

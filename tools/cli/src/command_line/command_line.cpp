@@ -2,7 +2,7 @@
 
 #include <iostream>
 
-#include "bravik_tools/version.h"
+#include "bravik_version.h"
 #include "commands/commands.h"
 #include "command_line/validators.h"
 #include "parsing/limits.h"
@@ -33,7 +33,7 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   auto app = std::make_unique<CLI::App>(kDescription, "bravik");
   // Global options are taken after a subcommand too ("bravik status --board ...").
   app->fallthrough();
-  app->set_version_flag("--version", std::string("bravik ") + tools::kVersion, "Print the version and exit");
+  app->set_version_flag("--version", std::string("bravik ") + bravik::kVersion, "Print the version and exit");
   app->add_option("--board", invocation.board.endpoint, "The board to talk to")
       ->type_name("HOST:PORT")
       ->envname("BRAVIK_BOARD")
