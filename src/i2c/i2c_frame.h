@@ -1,6 +1,7 @@
 // Layout of the I2C frame (request bytes 0-1 = 0xF1 0x07) and the segmenting of writes.
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -21,9 +22,17 @@ inline constexpr std::size_t kDataOffset = 9;
 inline constexpr std::uint8_t kDirectionWrite = 0;
 inline constexpr std::uint8_t kDirectionRead = 1;
 
-// A write travels in segments of at most this many data bytes, one frame each; the pause after a
-// full one is in i2c/segment_pause.h.
+// A write travels in segments of at most this many data bytes, one frame each.
 inline constexpr std::size_t kSegmentSize = 64;
+
+// The pause after every full segment, so that the device behind the board keeps up.
+inline constexpr std::chrono::milliseconds kFullSegmentPause{10};
+
+[[nodiscard]] std::chrono::milliseconds fullSegmentPause() noexcept;
+
+// Internal test hook, not exported: lengthens the pause, so that a pause and its absence are far
+// apart in time even on a loaded machine.
+void setFullSegmentPauseForTesting(std::chrono::milliseconds pause) noexcept;
 
 // Reply bytes that a write segment needs: only its arrival counts.
 inline constexpr std::size_t kWriteReplyBytes = 1;

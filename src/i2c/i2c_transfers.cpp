@@ -1,15 +1,17 @@
 // I2C reads and segmented writes to devices behind the board.
 #include <algorithm>
+#include <atomic>
 #include <span>
 
 #include "Bravik.h"
 #include "i2c/i2c_frame.h"
-#include "i2c/segment_pause.h"
 #include "link/exchange.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::i2c {
 namespace {
+
+std::atomic<std::chrono::milliseconds::rep> pauseMilliseconds{kFullSegmentPause.count()};
 
 // The caller's four bytes, which the board interprets on the I2C side.
 struct CallerBytes {
@@ -33,7 +35,7 @@ void writeHeader(link::RequestFrame& frame, std::uint8_t direction, std::uint8_t
 
 // One write segment of 1 to 64 bytes; `bytes` carries the opening and closing values that this
 // segment is to send.
-bool SendWriteSegment(const link::SlotCall& call, const CallerBytes& bytes,
+bool sendWriteSegment(const link::SlotCall& call, const CallerBytes& bytes,
                       std::span<const std::uint8_t> data) noexcept {
   link::ResponseArea reply;
   return link::exchangeRequest(
@@ -46,6 +48,15 @@ bool SendWriteSegment(const link::SlotCall& call, const CallerBytes& bytes,
 }
 
 }  // namespace
+
+std::chrono::milliseconds fullSegmentPause() noexcept {
+  return std::chrono::milliseconds{pauseMilliseconds.load(std::memory_order_relaxed)};
+}
+
+void setFullSegmentPauseForTesting(std::chrono::milliseconds pause) noexcept {
+  pauseMilliseconds.store(pause.count(), std::memory_order_relaxed);
+}
+
 }  // namespace bravik::i2c
 
 extern "C" {
@@ -80,7 +91,7 @@ BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t hea
     const bool last = start + segment.size() == data.size();
     const i2c::CallerBytes bytes{prefixByte, headerByte, first ? openingByte : std::uint8_t{0},
                                  last ? closingByte : std::uint8_t{0}};
-    allSucceeded = i2c::SendWriteSegment(call, bytes, segment) && allSucceeded;
+    allSucceeded = i2c::sendWriteSegment(call, bytes, segment) && allSucceeded;
     if (segment.size() == i2c::kSegmentSize) platform::sleepFor(i2c::fullSegmentPause());
   }
   return link::resultFlag(allSucceeded);

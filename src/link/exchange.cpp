@@ -65,7 +65,7 @@ void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept {
 
 ExchangeRecord& exchangeRecord() noexcept { return theRecord; }
 
-bool ExchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
+bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
                    std::size_t replyBytesNeeded) noexcept {
   const std::size_t needed = std::min(replyBytesNeeded, reply.size());
   std::size_t received = 0;

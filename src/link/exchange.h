@@ -72,12 +72,12 @@ struct ExchangeRecord {
 // when the whole frame went out and the needed bytes arrived within the reply wait. Fails without
 // sending for an index out of range or an empty slot; a closed connection or a failed receive
 // fails too.
-[[nodiscard]] bool ExchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
+[[nodiscard]] bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
                                  std::size_t replyBytesNeeded) noexcept;
 
 // One exchange of a frame builder: `writeFields(frame)` writes the bytes its frame kind defines
 // into a copy of the process's latest frame, which then becomes the latest frame; then the frame
-// is exchanged as ExchangeFrame does.
+// is exchanged as exchangeFrame does.
 template <typename WriteFields>
 [[nodiscard]] bool exchangeRequest(const SlotCall& call, WriteFields&& writeFields, ResponseArea& reply,
                                    std::size_t replyBytesNeeded) noexcept {
@@ -89,7 +89,7 @@ template <typename WriteFields>
     writeFields(frame);
     record.lastRequest = frame;
   }
-  return ExchangeFrame(call, frame, reply, replyBytesNeeded);
+  return exchangeFrame(call, frame, reply, replyBytesNeeded);
 }
 
 }  // namespace bravik::link

@@ -26,7 +26,7 @@ inline constexpr NetworkSetting kIpAddress{reg::kIpAddressFirstWord, reg::kIpAdd
 inline constexpr NetworkSetting kSubnetMask{reg::kSubnetMaskFirstWord, reg::kSubnetMaskSecondWord, true};
 inline constexpr NetworkSetting kGateway{reg::kGatewayFirstWord, reg::kGatewaySecondWord, true};
 
-std::uint8_t writeSetting(std::uint16_t connIndex, const NetworkSetting& setting, const char* addressText) noexcept {
+std::uint8_t writeNetworkSetting(std::uint16_t connIndex, const NetworkSetting& setting, const char* addressText) noexcept {
   if (addressText == nullptr) return link::kFailure;
   const netconfig::DottedFields fields = netconfig::splitDottedFields(addressText);
   if (fields.count < netconfig::kOctetCount) return link::kFailure;
@@ -50,7 +50,7 @@ std::uint8_t writeSetting(std::uint16_t connIndex, const NetworkSetting& setting
   return link::resultFlag(earlierWritten && laterWritten);
 }
 
-std::uint8_t readSetting(std::uint16_t connIndex, const NetworkSetting& setting, char* addressBuffer) noexcept {
+std::uint8_t readNetworkSetting(std::uint16_t connIndex, const NetworkSetting& setting, char* addressBuffer) noexcept {
   if (addressBuffer == nullptr) return link::kFailure;
   const link::SlotCall call(connIndex);
   const registers::RegisterRead first = registers::readRegister(call, kNetworkBank, setting.firstWordRegister);
@@ -71,22 +71,22 @@ std::uint8_t readSetting(std::uint16_t connIndex, const NetworkSetting& setting,
 extern "C" {
 
 BRAVIK_API uint8_t ChangeIPConfiguration(uint16_t connIndex, const char* addressText) {
-  return writeSetting(connIndex, kIpAddress, addressText);
+  return writeNetworkSetting(connIndex, kIpAddress, addressText);
 }
 BRAVIK_API uint8_t SetEthIPMask(uint16_t connIndex, const char* addressText) {
-  return writeSetting(connIndex, kSubnetMask, addressText);
+  return writeNetworkSetting(connIndex, kSubnetMask, addressText);
 }
 BRAVIK_API uint8_t SetEthIPGateway(uint16_t connIndex, const char* addressText) {
-  return writeSetting(connIndex, kGateway, addressText);
+  return writeNetworkSetting(connIndex, kGateway, addressText);
 }
 BRAVIK_API uint8_t readIPConfiguration(uint16_t connIndex, char* addressBuffer) {
-  return readSetting(connIndex, kIpAddress, addressBuffer);
+  return readNetworkSetting(connIndex, kIpAddress, addressBuffer);
 }
 BRAVIK_API uint8_t readIPMask(uint16_t connIndex, char* addressBuffer) {
-  return readSetting(connIndex, kSubnetMask, addressBuffer);
+  return readNetworkSetting(connIndex, kSubnetMask, addressBuffer);
 }
 BRAVIK_API uint8_t readGateway(uint16_t connIndex, char* addressBuffer) {
-  return readSetting(connIndex, kGateway, addressBuffer);
+  return readNetworkSetting(connIndex, kGateway, addressBuffer);
 }
 
 }  // extern "C"

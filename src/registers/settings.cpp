@@ -2,7 +2,6 @@
 #include "Bravik.h"
 #include "bravik_version.h"
 #include "link/exchange.h"
-#include "registers/module_supply.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
 
@@ -10,7 +9,18 @@ namespace {
 
 using namespace bravik;
 
-std::uint8_t writeSetting(std::uint16_t connIndex, std::uint8_t bank, std::uint16_t reg, std::uint16_t word) noexcept {
+// The module supply setting from a float: truncated toward zero, then its low 16 bits.
+// A NaN, or a value whose truncation lies outside the signed 32-bit range, counts as the most
+// negative 32-bit integer, whose low 16 bits are 0. No plain cast ever sees such a value.
+[[nodiscard]] constexpr std::uint16_t moduleSupplyWord(float moduleVcc) noexcept {
+  constexpr float kLowestInRange = -2147483648.0F;    // -2^31, exact in a float
+  constexpr float kAboveRange = 2147483648.0F;        // 2^31
+  const bool inRange = moduleVcc >= kLowestInRange && moduleVcc < kAboveRange;  // false for NaN
+  const std::int32_t truncated = inRange ? static_cast<std::int32_t>(moduleVcc) : INT32_MIN;
+  return static_cast<std::uint16_t>(static_cast<std::uint32_t>(truncated) & 0xFFFFU);
+}
+
+std::uint8_t writeSettingRegister(std::uint16_t connIndex, std::uint8_t bank, std::uint16_t reg, std::uint16_t word) noexcept {
   const link::SlotCall call(connIndex);
   return link::resultFlag(registers::writeRegister(call, bank, reg, word));
 }
@@ -22,7 +32,7 @@ extern "C" {
 BRAVIK_API uint32_t GetAPIRev(void) { return kInterfaceRevision; }
 
 BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port) {
-  return writeSetting(connIndex, bank, registers::reg::kPortSetting, port);
+  return writeSettingRegister(connIndex, bank, registers::reg::kPortSetting, port);
 }
 
 BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t* port) {
@@ -34,15 +44,15 @@ BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t* port) {
 }
 
 BRAVIK_API uint8_t SetPower(uint16_t connIndex, uint8_t bank, uint16_t power) {
-  return writeSetting(connIndex, bank, registers::reg::kModuleSupply, power);
+  return writeSettingRegister(connIndex, bank, registers::reg::kModuleSupply, power);
 }
 
 BRAVIK_API uint8_t Set_Module_VCC(uint16_t connIndex, uint8_t bank, float moduleVcc) {
-  return writeSetting(connIndex, bank, registers::reg::kModuleSupply, registers::moduleSupplyWord(moduleVcc));
+  return writeSettingRegister(connIndex, bank, registers::reg::kModuleSupply, moduleSupplyWord(moduleVcc));
 }
 
 BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank, uint16_t noiseAmplitude) {
-  return writeSetting(connIndex, bank, registers::reg::kVccNoiseAmplitude, noiseAmplitude);
+  return writeSettingRegister(connIndex, bank, registers::reg::kVccNoiseAmplitude, noiseAmplitude);
 }
 
 BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank, uint32_t noiseFrequency) {

@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "i2c/segment_pause.h"
+#include "i2c/i2c_frame.h"
 #include "support/board_test.h"
 
 namespace bravik::test {
