@@ -2,12 +2,7 @@
 # wheels/bravik-VERSION-py3-none-PLATFORM.whl in the build folder, made with every build. The
 # Windows archive holds it in python/; scripts/package puts both platforms' wheels beside the
 # packages.
-find_package(Python3 3.11 COMPONENTS Interpreter)
 set(BRAVIK_WHEEL_SCRIPT ${PROJECT_SOURCE_DIR}/bindings/python/make_wheel.py)
-if(NOT Python3_FOUND OR NOT EXISTS ${BRAVIK_WHEEL_SCRIPT})
-  message(STATUS "No Python 3.11 or later: no wheel")
-  return()
-endif()
 if(WIN32)
   set(BRAVIK_WHEEL_PLATFORM win_amd64)
   set(BRAVIK_WHEEL_LIBRARY Bravik.dll)
