@@ -16,7 +16,7 @@ bravik_packages=(
 )
 
 # What scripts/demo needs: the library and the two tools, natively.
-bravik_demo_packages=(cmake make g++ libasio-dev libcli11-dev)
+bravik_demo_packages=(cmake make g++ python3 libasio-dev libcli11-dev)
 
 # Installs every package above, and the ones named as arguments.
 bravik_install_packages() {
