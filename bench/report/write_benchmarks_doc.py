@@ -15,8 +15,6 @@ from pathlib import Path
 RATIO_TARGET = 1.05
 SCALING_TARGET = 1.10
 I2C_OVER_FLOOR_TARGET_MS = 2.0
-# The three setters parse dotted text into a vector and may allocate; every other call may not.
-ALLOCATING_SETTERS = {"ChangeIPConfiguration", "SetEthIPMask", "SetEthIPGateway"}
 EXPORTED_FUNCTION_COUNT = 29
 CLIENTS = ("library", "raw")
 TOP_FUNCTIONS = 10
@@ -171,26 +169,20 @@ def allocation_rows(figures, judge):
         if not name.startswith("heap_allocations/"):
             continue
         function = name.split("/", 1)[1]
-        allowed = function in ALLOCATING_SETTERS
-        target = "any" if allowed else "0"
         failure = failure_of(entry)
         if failure:
-            rows.append((function, failure, "—", target, "no"))
+            rows.append((function, failure, "—", "0", "no"))
             continue
         per_call = entry["allocations_per_call"]
-        met = "—" if allowed else judge(per_call == 0)
-        rows.append((function, f"{per_call:g}", f"{entry['first_call_allocations']:g}", target, met))
+        rows.append((function, f"{per_call:g}", f"{entry['first_call_allocations']:g}", "0", judge(per_call == 0)))
     return rows
 
 
 def allocation_summary_row(allocations, judge):
-    counted = [row for row in allocations if row[0] not in ALLOCATING_SETTERS]
-    at_zero = [row for row in counted if row[1] == "0"]
-    setters = ", ".join(f"{row[0]} {row[1]}" for row in allocations if row[0] in ALLOCATING_SETTERS)
-    measured = f"**{len(at_zero)} of {len(counted)}** at 0; setters: {setters} (all {len(allocations)} below)"
-    met = judge(len(at_zero) == len(counted) and len(allocations) == EXPORTED_FUNCTION_COUNT)
-    return Row("2", "Heap allocations per call, every exported function", measured,
-               "0, but for the three dotted-text setters", met)
+    at_zero = [row for row in allocations if row[1] == "0"]
+    measured = f"**{len(at_zero)} of {len(allocations)}** at 0 (each below)"
+    met = judge(len(at_zero) == len(allocations) and len(allocations) == EXPORTED_FUNCTION_COUNT)
+    return Row("2", "Heap allocations per call, every exported function", measured, "0 for every call", met)
 
 
 def scaling_row(figures, judge, board):
@@ -413,8 +405,28 @@ def write_report(arguments):
                   f"{arguments.operations}; functions of at least half an instruction per read.", ""]
         lines += table(["Instructions", "Function"], [(f"{count:.1f}", name) for count, name in top[client][:TOP_FUNCTIONS]])
     lines += ["", "## How each figure is measured", "", *METHOD.strip().splitlines(), ""]
+    lines += kept_fuzzing_section(arguments.output)
     arguments.output.parent.mkdir(parents=True, exist_ok=True)
     arguments.output.write_text("\n".join(lines))
+
+
+def kept_fuzzing_section(report: Path) -> list[str]:
+    """The fuzzing figures come from runs of scripts/fuzz, not from this script: the report's
+    section on them is carried over as it stands."""
+    if not report.exists():
+        return []
+    kept: list[str] = []
+    for line in report.read_text().splitlines():
+        if line.startswith("## "):
+            if kept:
+                break
+            if line == "## Fuzzing":
+                kept.append(line)
+        elif kept:
+            kept.append(line)
+    while kept and not kept[-1].strip():
+        kept.pop()
+    return ["", *kept, ""] if kept else []
 
 
 METHOD = """
