@@ -12,7 +12,7 @@
 namespace bravik::board::test {
 
 using Bytes = std::vector<std::uint8_t>;
-using Frame = std::array<std::uint8_t, 256>;
+using Frame = std::array<std::uint8_t, 256>;  // one request frame
 
 struct CallerBytes {
   std::uint8_t header = 0;
