@@ -115,6 +115,29 @@ TEST_F(Torture, EveryTransferCutShortInTurnChangesNoResult) {
   runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::shortened, true);
 }
 
+// Text that is no address is refused before anything is dialled, yet the slot keeps the socket
+// it opened, as a failed dial leaves it.
+TEST_F(Torture, TextThatIsNoAddressIsNotDialled) {
+  for (const char* text : {"not an address", "", "256.1.1.1", "1.2.3.4.5"}) {
+    SCOPED_TRACE(text);
+    armFaults(FaultKind::none, 0);
+    const std::uint8_t flag = Connect(kSlot, text, board.port());
+    const std::size_t dials = countedCalls("connect");
+    disarmFaults();
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(dials, 0u);
+    EXPECT_EQ(Disconnect(kSlot), 1);
+  }
+  EXPECT_EQ(board.connectionCount(), 0u);
+  // The count sees a dial where there is one.
+  armFaults(FaultKind::none, 0);
+  EXPECT_EQ(Connect(kSlot, "127.0.0.1", board.port()), 1);
+  const std::size_t dials = countedCalls("connect");
+  disarmFaults();
+  EXPECT_GE(dials, 1u);
+  EXPECT_EQ(Disconnect(kSlot), 1);
+}
+
 // Whichever step of Connect fails, a socket it leaves in the slot (connected or not) keeps the
 // reply wait: an exchange with a board that never answers gives 0 within the wait.
 TEST_F(Torture, EverySocketLeftInASlotKeepsTheReplyWait) {
