@@ -20,10 +20,12 @@ struct Write {
   std::uint16_t word;
 };
 
-// The register writes that the board received, in order, all in `bank`.
-std::vector<Write> writesIn(const FakeBoard& board, std::uint8_t bank) {
+// The register writes that the board received, in order from request `from` on, all in `bank`.
+std::vector<Write> writesIn(const FakeBoard& board, std::uint8_t bank, std::size_t from = 0) {
   std::vector<Write> writes;
-  for (const Request& request : board.requests()) {
+  const std::vector<Request> requests = board.requests();
+  for (std::size_t number = from; number < requests.size(); ++number) {
+    const Request& request = requests[number];
     const auto& b = request.bytes;
     EXPECT_EQ(b[0], 0xF0);
     EXPECT_EQ(b[5] & 0x80, 0x80) << "not a write";
@@ -33,8 +35,8 @@ std::vector<Write> writesIn(const FakeBoard& board, std::uint8_t bank) {
   return writes;
 }
 
-void expectWrites(const FakeBoard& board, std::uint8_t bank, const std::vector<Write>& expected) {
-  const std::vector<Write> actual = writesIn(board, bank);
+void expectWrites(const FakeBoard& board, std::uint8_t bank, const std::vector<Write>& expected, std::size_t from = 0) {
+  const std::vector<Write> actual = writesIn(board, bank, from);
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(actual[i].reg, expected[i].reg) << "write " << i;
@@ -62,11 +64,9 @@ const SingleWrite kSingleWrites[] = {
 TEST_F(Settings, SingleWritesSendTheirWordToTheirRegister) {
   for (const SingleWrite& write : kSingleWrites) {
     SCOPED_TRACE(write.name);
-    FakeBoard fresh;
-    ASSERT_EQ(Connect(40, kLoopback, fresh.port()), 1);
-    EXPECT_EQ(write.call(40, 0x13), 1);
-    expectWrites(fresh, 3, {write.expected});
-    EXPECT_EQ(Disconnect(40), 1);
+    const std::size_t before = board.requestCount();
+    EXPECT_EQ(write.call(kSlot, 0x13), 1);
+    expectWrites(board, 3, {write.expected}, before);
   }
 }
 
