@@ -13,6 +13,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <ostream>
 #include <span>
 #include <string_view>
 
@@ -41,6 +42,7 @@ inline constexpr Reading kReadings[] = {
     {"GetCurrent_sens_VCCRX", GetCurrent_sens_VCCRX, reg::kCurrentVccRx, 1.0},
     {"Get_temperature", Get_temperature, reg::kTemperature, 1.0},
 };
+inline void PrintTo(const Reading& reading, std::ostream* out) { *out << reading.name; }
 
 // The settings that write one word to one register.
 using WordSettingFunction = std::uint8_t (*)(std::uint16_t, std::uint8_t, std::uint16_t);
