@@ -46,7 +46,10 @@ std::vector<Case> everyExportedFunction() {
   };
   for (const test::calls::SlotCall& slotCall : test::calls::kSlotCalls) {
     if (slotCall.sends == test::calls::Sends::closeOnly) continue;
-    cases.push_back({slotCall.name,
+    // One figure per exported function: of AccessBoardRegister's read and write, the read.
+    const std::string_view function = slotCall.name.substr(0, slotCall.name.find(' '));
+    if (cases.back().function == function) continue;
+    cases.push_back({function,
                      [call = slotCall.call](std::uint16_t, Outputs& out) { return succeeded(call(kSlot, out)); },
                      [](std::uint16_t) {}, [] {}, slotCall.sends == test::calls::Sends::i2cWriteSegments});
   }
