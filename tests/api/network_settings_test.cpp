@@ -30,9 +30,13 @@ std::vector<RegisterWrite> writesOf(const FakeBoard& board, std::size_t from) {
   const std::vector<Request> requests = board.requests();
   for (std::size_t number = from; number < requests.size(); ++number) {
     const Request& request = requests[number];
-    EXPECT_EQ(request.bytes[0], 0xF0);
-    EXPECT_EQ(request.bytes[5], 0x80) << "a write in bank 0";
-    writes.push_back({request.bytes[4], request.bytes[6], request.bytes[7]});
+    const auto& b = request.bytes;
+    EXPECT_TRUE(protocol::isRegisterFrame(b));
+    EXPECT_TRUE(protocol::isRegisterWrite(b));
+    EXPECT_EQ(protocol::bankNamed(b), protocol::reg::kNetworkBank) << "a write in bank 0";
+    EXPECT_LT(protocol::registerNamed(b), 256);
+    writes.push_back({static_cast<std::uint8_t>(protocol::registerNamed(b)), b[protocol::kDataWordOffset],
+                      b[protocol::kDataWordOffset + 1]});
   }
   return writes;
 }
