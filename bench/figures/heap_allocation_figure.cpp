@@ -3,7 +3,6 @@
 #include <Bravik.h>
 #include <benchmark/benchmark.h>
 
-#include <array>
 #include <functional>
 #include <string>
 #include <string_view>
@@ -12,25 +11,16 @@
 #include "figures/figures.h"
 #include "support/bench_board.h"
 #include "support/connected_slots.h"
+#include "support/exported_calls.h"
 
 namespace bravik::bench {
 namespace {
 
 constexpr std::uint16_t kSlot = 0;       // connected for every case
 constexpr std::uint16_t kSpareSlot = 1;  // connected and disconnected by the connection cases
-constexpr std::uint8_t kBank = 0;
-constexpr std::uint8_t kLongestI2cTransfer = 255;
-constexpr const char* kAddressText = "192.168.10.20";
 constexpr std::uint32_t kApiRevision = 0x1000;
 
-// Where the calls put their outputs.
-struct Outputs {
-  std::uint16_t word = 0;
-  double value = 0;
-  std::uint8_t byte = 0;
-  std::array<char, 16> text{};
-  std::array<std::uint8_t, kLongestI2cTransfer> i2cData{};
-};
+using Outputs = test::calls::Outputs;
 
 struct Case {
   std::string_view function;
@@ -45,68 +35,25 @@ constexpr bool succeeded(std::uint8_t flag) noexcept { return flag == 1; }
 void connectSpare(std::uint16_t port) { Connect(kSpareSlot, kLoopbackText, port); }
 void disconnectSpare() { Disconnect(kSpareSlot); }
 
-using Reading = std::uint8_t (*)(std::uint16_t, std::uint8_t, double*);
-Case readingCase(std::string_view function, Reading reading) {
-  return {function, [reading](std::uint16_t, Outputs& out) { return succeeded(reading(kSlot, kBank, &out.value)); }};
-}
-
-using WordSetting = std::uint8_t (*)(std::uint16_t, std::uint8_t, std::uint16_t);
-Case wordSettingCase(std::string_view function, WordSetting setting) {
-  return {function, [setting](std::uint16_t, Outputs&) { return succeeded(setting(kSlot, kBank, 0x1234)); }};
-}
-
-using AddressSetter = std::uint8_t (*)(std::uint16_t, const char*);
-Case addressSetterCase(std::string_view function, AddressSetter setter) {
-  return {function, [setter](std::uint16_t, Outputs&) { return succeeded(setter(kSlot, kAddressText)); }};
-}
-
-using AddressReader = std::uint8_t (*)(std::uint16_t, char*);
-Case addressReaderCase(std::string_view function, AddressReader reader) {
-  return {function, [reader](std::uint16_t, Outputs& out) { return succeeded(reader(kSlot, out.text.data())); }};
-}
-
+// Connect and Disconnect on the spare slot, the revision, then every call that names a slot
+// (Disconnect aside) on the connected one.
 std::vector<Case> everyExportedFunction() {
-  return {
+  std::vector<Case> cases = {
       {"Connect", [](std::uint16_t port, Outputs&) { return succeeded(Connect(kSpareSlot, kLoopbackText, port)); },
        [](std::uint16_t) {}, disconnectSpare},
       {"Disconnect", [](std::uint16_t, Outputs&) { return succeeded(Disconnect(kSpareSlot)); }, connectSpare},
-      {"AccessBoardRegister",
-       [](std::uint16_t, Outputs& out) { return succeeded(AccessBoardRegister(kSlot, 0, kBank, 16, &out.word)); }},
-      readingCase("Get_VCC", Get_VCC),
-      readingCase("Get_VCC1", Get_VCC1),
-      readingCase("Get_VCCTX", Get_VCCTX),
-      readingCase("Get_VCCRX", Get_VCCRX),
-      readingCase("GetCurrent_sens", GetCurrent_sens),
-      readingCase("GetCurrent_sens_VCC1", GetCurrent_sens_VCC1),
-      readingCase("GetCurrent_sens_VCCTX", GetCurrent_sens_VCCTX),
-      readingCase("GetCurrent_sens_VCCRX", GetCurrent_sens_VCCRX),
-      readingCase("Get_temperature", Get_temperature),
       {"GetAPIRev", [](std::uint16_t, Outputs&) { return GetAPIRev() == kApiRevision; }},
-      wordSettingCase("SetPort", SetPort),
-      {"GetPort", [](std::uint16_t, Outputs& out) { return succeeded(GetPort(kSlot, kBank, &out.word)); }},
-      wordSettingCase("SetPower", SetPower),
-      {"Set_Module_VCC", [](std::uint16_t, Outputs&) { return succeeded(Set_Module_VCC(kSlot, kBank, 5.0f)); }},
-      wordSettingCase("Set_VCC_noise_amplitude", Set_VCC_noise_amplitude),
-      {"Set_VCC_noise_frequency",
-       [](std::uint16_t, Outputs&) { return succeeded(Set_VCC_noise_frequency(kSlot, kBank, 0x00012345)); }},
-      {"EEPROM_Read", [](std::uint16_t, Outputs& out) { return succeeded(EEPROM_Read(kSlot, kBank, 7, &out.byte)); }},
-      {"EEPROM_Write", [](std::uint16_t, Outputs&) { return succeeded(EEPROM_Write(kSlot, kBank, 7, 0x5A)); }},
-      {"I2C_Read",
-       [](std::uint16_t, Outputs& out) {
-         return succeeded(I2C_Read(kSlot, 0x01, 0xA0, kLongestI2cTransfer, out.i2cData.data(), 0x02, 0x03));
-       }},
-      {"I2C_Write",
-       [](std::uint16_t, Outputs& out) {
-         return succeeded(I2C_Write(kSlot, 0x01, 0xA0, out.i2cData.data(), kLongestI2cTransfer, 0x02, 0x03));
-       },
-       [](std::uint16_t) {}, [] {}, true},
-      addressSetterCase("ChangeIPConfiguration", ChangeIPConfiguration),
-      addressSetterCase("SetEthIPMask", SetEthIPMask),
-      addressSetterCase("SetEthIPGateway", SetEthIPGateway),
-      addressReaderCase("readIPConfiguration", readIPConfiguration),
-      addressReaderCase("readIPMask", readIPMask),
-      addressReaderCase("readGateway", readGateway),
   };
+  for (const test::calls::SlotCall& slotCall : test::calls::kSlotCalls) {
+    if (slotCall.sends == test::calls::Sends::closeOnly) continue;
+    // One figure per exported function: of AccessBoardRegister's read and write, the read.
+    const std::string_view function = slotCall.name.substr(0, slotCall.name.find(' '));
+    if (cases.back().function == function) continue;
+    cases.push_back({function,
+                     [call = slotCall.call](std::uint16_t, Outputs& out) { return succeeded(call(kSlot, out)); },
+                     [](std::uint16_t) {}, [] {}, slotCall.sends == test::calls::Sends::i2cWriteSegments});
+  }
+  return cases;
 }
 
 void countAllocations(benchmark::State& state, const Case& tested) {

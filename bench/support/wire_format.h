@@ -1,51 +1,27 @@
-// The board's framing as the benchmarks need it: 256-byte requests and the size of each reply.
+// The requests and reply sizes that the benchmarks' own clients and boards use, from the tests'
+// description of the wire format.
 #pragma once
 
-#include <algorithm>
-#include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
+
+#include "support/protocol.h"
 
 namespace bravik::bench {
 
-inline constexpr std::size_t kRequestSize = 256;
-using RequestBytes = std::array<std::uint8_t, kRequestSize>;
+using test::protocol::RequestBytes;
+using test::protocol::replySizeFor;
 
 // The longest reply: an I2C read of 255 bytes.
-inline constexpr std::size_t kLongestReply = 255;
-
-inline constexpr std::uint8_t kRegisterCommand = 0xF0;
-inline constexpr std::uint8_t kI2cCommand = 0xF1;
-inline constexpr std::uint8_t kI2cSubCommand = 0x07;
-inline constexpr std::size_t kAddressWordOffset = 4;
-inline constexpr std::size_t kI2cDirectionOffset = 2;
-inline constexpr std::size_t kI2cCountOffset = 3;
-inline constexpr std::uint8_t kI2cDirectionRead = 1;
-inline constexpr std::uint8_t kWriteFlagInHighByte = 0x80;
-
-inline constexpr std::size_t kRegisterReadReplySize = 3;
-inline constexpr std::size_t kWriteReplySize = 1;
-
-// What a request asks the board to send back: 3 bytes for a register read, n for an I2C read of
-// n (at least one), 1 for every write.
-[[nodiscard]] constexpr std::size_t replySizeFor(std::span<const std::uint8_t, kRequestSize> request) noexcept {
-  if (request[0] == kRegisterCommand) {
-    const bool isWrite = (request[kAddressWordOffset + 1] & kWriteFlagInHighByte) != 0;
-    return isWrite ? kWriteReplySize : kRegisterReadReplySize;
-  }
-  if (request[0] == kI2cCommand && request[1] == kI2cSubCommand && request[kI2cDirectionOffset] == kI2cDirectionRead) {
-    return std::max<std::size_t>(request[kI2cCountOffset], 1);
-  }
-  return kWriteReplySize;
-}
+inline constexpr std::size_t kLongestReply = test::protocol::kLongestTransfer;
+inline constexpr std::size_t kRegisterReadReplySize = test::protocol::kReadReplyBytes;
 
 // A register read request for `reg` of bank 0, as the library builds it.
 [[nodiscard]] constexpr RequestBytes registerReadRequest(std::uint16_t reg) noexcept {
+  namespace protocol = test::protocol;
   RequestBytes request{};
-  request[0] = kRegisterCommand;
-  request[kAddressWordOffset] = static_cast<std::uint8_t>(reg & 0xFFu);
-  request[kAddressWordOffset + 1] = static_cast<std::uint8_t>((reg >> 8) & 0x07u);
+  request[protocol::kCommandOffset] = protocol::kRegisterCommand;
+  protocol::putWord(request, protocol::kAddressWordOffset, protocol::addressWord(false, 0, reg));
   return request;
 }
 

@@ -16,11 +16,12 @@
 
 #include "hostile_board/reply_plan.h"
 #include "platform/socket_platform.h"
+#include "support/protocol.h"
 
 namespace bravik::fuzz {
 
-inline constexpr std::size_t kRequestSize = 256;
-using RequestBytes = std::array<std::uint8_t, kRequestSize>;
+inline constexpr std::size_t kRequestSize = test::protocol::kRequestFrameSize;
+using test::protocol::RequestBytes;
 
 // One request frame that arrived during a call, and the board's answer to it.
 struct ExchangeRecord {

@@ -8,6 +8,7 @@
 #include "Bravik.h"
 #include "hostile_board/calls.h"
 #include "support/dotted_model.h"
+#include "support/exported_calls.h"
 #include "support/oracle.h"
 
 namespace bravik::fuzz {
@@ -15,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kNetworkBank = 0;
+constexpr std::uint16_t kNetworkBank = test::protocol::reg::kNetworkBank;
 constexpr std::size_t kOctetCount = 4;
 constexpr std::size_t kAddressArea = 15;  // the most a reader may write, its NUL included
 constexpr std::size_t kGuardBytes = 8;
@@ -23,21 +24,11 @@ constexpr std::uint8_t kUntouched = 0xA5;
 constexpr std::size_t kMostTextLength = 48;
 
 // A setting in two registers: the first holds octets 1 and 2, the second octets 3 and 4.
-struct NetworkSetting {
-  std::uint8_t (*setter)(std::uint16_t, const char*);
-  std::uint8_t (*reader)(std::uint16_t, char*);
-  std::uint16_t firstWordRegister;
-  std::uint16_t secondWordRegister;
-  bool writesSecondWordFirst;
-};
-constexpr NetworkSetting kSettings[] = {
-    {ChangeIPConfiguration, readIPConfiguration, 4, 3, false},
-    {SetEthIPMask, readIPMask, 6, 5, true},
-    {SetEthIPGateway, readGateway, 8, 7, true},
-};
+using test::calls::kNetworkSettings;
+using test::calls::NetworkSetting;
 
 const NetworkSetting& drawSetting(Session& session) {
-  return kSettings[session.input().ConsumeIntegralInRange<std::size_t>(0, std::size(kSettings) - 1)];
+  return kNetworkSettings[session.input().ConsumeIntegralInRange<std::size_t>(0, std::size(kNetworkSettings) - 1)];
 }
 
 // Mostly numbers joined by dots, now and then followed by junk; otherwise any text.

@@ -5,41 +5,28 @@
 #include "Bravik.h"
 #include "bravik_version.h"
 #include "hostile_board/calls.h"
+#include "support/exported_calls.h"
 #include "support/oracle.h"
+#include "support/protocol.h"
 
 namespace bravik::fuzz {
 namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kPortRegister = 2;
-constexpr std::uint16_t kEepromAddressRegister = 10;
-constexpr std::uint16_t kEepromDataRegister = 11;
-constexpr std::uint16_t kModuleSupplyRegister = 53;
-constexpr std::uint16_t kNoiseAmplitudeRegister = 57;
-constexpr std::uint16_t kNoiseFrequencyHighRegister = 58;
-constexpr std::uint16_t kNoiseFrequencyLowRegister = 59;
+namespace reg = test::protocol::reg;
+constexpr std::uint16_t kPortRegister = reg::kPortSetting;
+constexpr std::uint16_t kEepromAddressRegister = reg::kEepromAddress;
+constexpr std::uint16_t kEepromDataRegister = reg::kEepromData;
+constexpr std::uint16_t kModuleSupplyRegister = reg::kModuleSupply;
+constexpr std::uint16_t kNoiseFrequencyHighRegister = reg::kVccNoiseFrequencyHigh;
+constexpr std::uint16_t kNoiseFrequencyLowRegister = reg::kVccNoiseFrequencyLow;
 
-// Every reading: the function, its register and the factor from register word to value.
-struct Reading {
-  std::uint8_t (*function)(std::uint16_t, std::uint8_t, double*);
-  std::uint16_t reg;
-  double scale;
-};
-constexpr double kVoltsPerCount = 1.0 / 256.0;
-constexpr Reading kReadings[] = {
-    {Get_VCC, 39, kVoltsPerCount},      {Get_VCC1, 64, kVoltsPerCount},         {Get_VCCTX, 40, kVoltsPerCount},
-    {Get_VCCRX, 41, kVoltsPerCount},    {GetCurrent_sens, 36, 1.0},             {GetCurrent_sens_VCC1, 65, 1.0},
-    {GetCurrent_sens_VCCTX, 37, 1.0},   {GetCurrent_sens_VCCRX, 38, 1.0},       {Get_temperature, 16, 1.0},
-};
-
-// The settings that write one word to one register.
-struct WordSetting {
-  std::uint8_t (*function)(std::uint16_t, std::uint8_t, std::uint16_t);
-  std::uint16_t reg;
-};
-constexpr WordSetting kWordSettings[] = {
-    {SetPort, kPortRegister}, {SetPower, kModuleSupplyRegister}, {Set_VCC_noise_amplitude, kNoiseAmplitudeRegister}};
+// Every reading and every one-word setting, with its register.
+using test::calls::kReadings;
+using test::calls::kWordSettings;
+using test::calls::Reading;
+using test::calls::WordSetting;
 
 template <typename Entry, std::size_t count>
 const Entry& drawEntry(Session& session, const Entry (&table)[count]) {

@@ -46,14 +46,6 @@ TEST(ConnectionSlots, RefusedConnectionLeavesAnOpenSocketForDisconnect) {
   EXPECT_EQ(Disconnect(13), 0);
 }
 
-TEST(ConnectionSlots, TextThatIsNoAddressIsNotDialled) {
-  for (const char* text : {"not an address", "", "256.1.1.1", "1.2.3.4.5"}) {
-    SCOPED_TRACE(text);
-    EXPECT_EQ(Connect(14, text, 80), 0);
-    EXPECT_EQ(Disconnect(14), 1);
-  }
-}
-
 TEST(ConnectionSlots, NullAddressTextGivesZeroAndLeavesTheSlotAlone) {
   FakeBoard board;
   EXPECT_EQ(Connect(15, nullptr, board.port()), 0);

@@ -28,15 +28,14 @@ Bytes pattern(std::size_t count, std::uint8_t first = 1) {
 
 void expectHeader(const RequestBytes& frame, std::uint8_t direction, std::uint8_t count, std::uint8_t opening,
                   std::uint8_t closing) {
-  EXPECT_EQ(frame[0], 0xF1);
-  EXPECT_EQ(frame[1], 0x07);
-  EXPECT_EQ(frame[2], direction);
-  EXPECT_EQ(frame[3], count);
-  EXPECT_EQ(frame[4], kHeader);
-  EXPECT_EQ(frame[5], opening);
-  EXPECT_EQ(frame[6], closing);
-  EXPECT_EQ(frame[7], count);
-  EXPECT_EQ(frame[8], kPrefix);
+  EXPECT_TRUE(protocol::isI2cFrame(frame));
+  EXPECT_EQ(frame[protocol::kDirectionOffset], direction);
+  EXPECT_EQ(frame[protocol::kCountOffset], count);
+  EXPECT_EQ(frame[protocol::kHeaderOffset], kHeader);
+  EXPECT_EQ(frame[protocol::kOpeningOffset], opening);
+  EXPECT_EQ(frame[protocol::kClosingOffset], closing);
+  EXPECT_EQ(frame[protocol::kCountAgainOffset], count);
+  EXPECT_EQ(frame[protocol::kPrefixOffset], kPrefix);
 }
 
 struct WriteCase {
@@ -66,7 +65,7 @@ TEST_F(I2c, WritesAreCutIntoSegmentsWithOpeningFirstClosingLastAndPausesAfterFul
       const std::size_t size = c.segments[s];
       const bool first = s == 0;
       const bool last = s + 1 == c.segments.size();
-      expectHeader(segment.bytes, 0, static_cast<std::uint8_t>(size), first ? kOpening : 0, last ? kClosing : 0);
+      expectHeader(segment.bytes, protocol::kDirectionWrite, static_cast<std::uint8_t>(size), first ? kOpening : 0, last ? kClosing : 0);
       EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(offset),
                              data.begin() + static_cast<std::ptrdiff_t>(offset + size), segment.bytes.begin() + 9));
       offset += size;

@@ -24,12 +24,19 @@ struct RegisterWrite {
   std::uint8_t high;
 };
 
-std::vector<RegisterWrite> writesOf(const FakeBoard& board) {
+// The register writes that the board received from request `from` on.
+std::vector<RegisterWrite> writesOf(const FakeBoard& board, std::size_t from) {
   std::vector<RegisterWrite> writes;
-  for (const Request& request : board.requests()) {
-    EXPECT_EQ(request.bytes[0], 0xF0);
-    EXPECT_EQ(request.bytes[5], 0x80) << "a write in bank 0";
-    writes.push_back({request.bytes[4], request.bytes[6], request.bytes[7]});
+  const std::vector<Request> requests = board.requests();
+  for (std::size_t number = from; number < requests.size(); ++number) {
+    const Request& request = requests[number];
+    const auto& b = request.bytes;
+    EXPECT_TRUE(protocol::isRegisterFrame(b));
+    EXPECT_TRUE(protocol::isRegisterWrite(b));
+    EXPECT_EQ(protocol::bankNamed(b), protocol::reg::kNetworkBank) << "a write in bank 0";
+    EXPECT_LT(protocol::registerNamed(b), 256);
+    writes.push_back({static_cast<std::uint8_t>(protocol::registerNamed(b)), b[protocol::kDataWordOffset],
+                      b[protocol::kDataWordOffset + 1]});
   }
   return writes;
 }
@@ -53,17 +60,15 @@ TEST_F(NetworkSettings, SettersWriteBothWordsInTheBoardsOrder) {
   };
   for (const SetterCase& c : cases) {
     SCOPED_TRACE(c.name);
-    FakeBoard fresh;
-    ASSERT_EQ(Connect(41, kLoopback, fresh.port()), 1);
-    EXPECT_EQ(c.setter(41, c.text), 1);
-    const std::vector<RegisterWrite> writes = writesOf(fresh);
+    const std::size_t before = board.requestCount();
+    EXPECT_EQ(c.setter(kSlot, c.text), 1);
+    const std::vector<RegisterWrite> writes = writesOf(board, before);
     ASSERT_EQ(writes.size(), c.writes.size());
     for (std::size_t i = 0; i < writes.size(); ++i) {
       EXPECT_EQ(writes[i].reg, c.writes[i].reg) << "write " << i;
       EXPECT_EQ(writes[i].low, c.writes[i].low) << "write " << i;
       EXPECT_EQ(writes[i].high, c.writes[i].high) << "write " << i;
     }
-    EXPECT_EQ(Disconnect(41), 1);
   }
 }
 

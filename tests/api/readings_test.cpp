@@ -3,30 +3,15 @@
 
 #include "Bravik.h"
 #include "support/board_test.h"
+#include "support/exported_calls.h"
 
 namespace bravik::test {
 namespace {
 
-using ReadingFunction = std::uint8_t (*)(std::uint16_t, std::uint8_t, double*);
+using ReadingCase = calls::Reading;
 
-struct ReadingCase {
-  const char* name;
-  ReadingFunction function;
-  std::uint8_t reg;
-  bool isVoltage;
-};
-
-const ReadingCase kReadings[] = {
-    {"Get_VCC", Get_VCC, 39, true},
-    {"Get_VCC1", Get_VCC1, 64, true},
-    {"Get_VCCTX", Get_VCCTX, 40, true},
-    {"Get_VCCRX", Get_VCCRX, 41, true},
-    {"GetCurrent_sens", GetCurrent_sens, 36, false},
-    {"GetCurrent_sens_VCC1", GetCurrent_sens_VCC1, 65, false},
-    {"GetCurrent_sens_VCCTX", GetCurrent_sens_VCCTX, 37, false},
-    {"GetCurrent_sens_VCCRX", GetCurrent_sens_VCCRX, 38, false},
-    {"Get_temperature", Get_temperature, 16, false},
-};
+// Each reading's register and scale come from the shared table; the values below are written out.
+bool isVoltage(const ReadingCase& reading) { return reading.scale != 1.0; }
 
 struct WordCase {
   std::uint16_t word;
@@ -40,7 +25,6 @@ const WordCase kWords[] = {
     {0x0C80, 12.5, 3200.0},
 };
 
-void PrintTo(const ReadingCase& reading, std::ostream* out) { *out << reading.name; }
 
 class Readings : public BoardTest, public ::testing::WithParamInterface<ReadingCase> {};
 
@@ -52,11 +36,12 @@ TEST_P(Readings, ReadsItsRegisterInTheCallersBankAndConvertsTheWord) {
       board.script(Answer::reply(registerReply(c.word)));
       double value = -1.0;
       ASSERT_EQ(reading.function(kSlot, bank, &value), 1);
-      EXPECT_EQ(value, reading.isVoltage ? c.asVoltage : c.unscaled);
+      EXPECT_EQ(value, isVoltage(reading) ? c.asVoltage : c.unscaled);
       const RequestBytes sent = lastRequest();
-      EXPECT_EQ(sent[0], 0xF0);
-      EXPECT_EQ(sent[4], reading.reg);
-      EXPECT_EQ(sent[5], (bank & 0x0F) << 3);
+      EXPECT_TRUE(protocol::isRegisterFrame(sent));
+      EXPECT_FALSE(protocol::isRegisterWrite(sent));
+      EXPECT_EQ(protocol::registerNamed(sent), reading.reg);
+      EXPECT_EQ(protocol::bankNamed(sent), bank & 0x0F);
     }
   }
 }
@@ -68,12 +53,12 @@ TEST_P(Readings, FailedReadStillWritesTheOutputAndNullOutputSendsNothing) {
   ASSERT_EQ(reading.function(kSlot, 0, &value), 1);
   value = -1.0;
   EXPECT_EQ(reading.function(1024, 0, &value), 0);
-  EXPECT_EQ(value, reading.isVoltage ? 1.5 : 384.0);
+  EXPECT_EQ(value, isVoltage(reading) ? 1.5 : 384.0);
   EXPECT_EQ(reading.function(kSlot, 0, nullptr), 0);
   EXPECT_EQ(board.requestCount(), 1u);
 }
 
-INSTANTIATE_TEST_SUITE_P(AllReadings, Readings, ::testing::ValuesIn(kReadings),
+INSTANTIATE_TEST_SUITE_P(AllReadings, Readings, ::testing::ValuesIn(calls::kReadings),
                          [](const ::testing::TestParamInfo<ReadingCase>& param) { return std::string(param.param.name); });
 
 }  // namespace

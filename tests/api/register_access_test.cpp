@@ -29,9 +29,9 @@ TEST_F(RegisterAccess, AddressWordOnTheWire) {
     std::uint16_t word = 0;
     ASSERT_EQ(AccessBoardRegister(kSlot, c.isWrite, c.bank, c.reg, &word), 1);
     const RequestBytes sent = lastRequest();
-    EXPECT_EQ(sent[0], 0xF0);
-    EXPECT_EQ(sent[4], c.byte4);
-    EXPECT_EQ(sent[5], c.byte5);
+    EXPECT_EQ(sent[protocol::kCommandOffset], protocol::kRegisterCommand);
+    EXPECT_EQ(sent[protocol::kAddressWordOffset], c.byte4);
+    EXPECT_EQ(sent[protocol::kAddressWordOffset + 1], c.byte5);
   }
 }
 

@@ -14,27 +14,30 @@ namespace bravik::test {
 namespace {
 
 using Settings = BoardTest;
+namespace reg = protocol::reg;
 
 struct Write {
   std::uint8_t reg;
   std::uint16_t word;
 };
 
-// The register writes that the board received, in order, all in `bank`.
-std::vector<Write> writesIn(const FakeBoard& board, std::uint8_t bank) {
+// The register writes that the board received, in order from request `from` on, all in `bank`.
+std::vector<Write> writesIn(const FakeBoard& board, std::uint8_t bank, std::size_t from = 0) {
   std::vector<Write> writes;
-  for (const Request& request : board.requests()) {
+  const std::vector<Request> requests = board.requests();
+  for (std::size_t number = from; number < requests.size(); ++number) {
+    const Request& request = requests[number];
     const auto& b = request.bytes;
-    EXPECT_EQ(b[0], 0xF0);
-    EXPECT_EQ(b[5] & 0x80, 0x80) << "not a write";
-    EXPECT_EQ((b[5] >> 3) & 0x0F, bank);
-    writes.push_back({b[4], static_cast<std::uint16_t>(b[6] | b[7] << 8)});
+    EXPECT_TRUE(protocol::isRegisterFrame(b));
+    EXPECT_TRUE(protocol::isRegisterWrite(b)) << "not a write";
+    EXPECT_EQ(protocol::bankNamed(b), bank);
+    writes.push_back({static_cast<std::uint8_t>(protocol::registerNamed(b)), protocol::wordAt(b, protocol::kDataWordOffset)});
   }
   return writes;
 }
 
-void expectWrites(const FakeBoard& board, std::uint8_t bank, const std::vector<Write>& expected) {
-  const std::vector<Write> actual = writesIn(board, bank);
+void expectWrites(const FakeBoard& board, std::uint8_t bank, const std::vector<Write>& expected, std::size_t from = 0) {
+  const std::vector<Write> actual = writesIn(board, bank, from);
   ASSERT_EQ(actual.size(), expected.size());
   for (std::size_t i = 0; i < expected.size(); ++i) {
     EXPECT_EQ(actual[i].reg, expected[i].reg) << "write " << i;
@@ -51,22 +54,20 @@ struct SingleWrite {
 };
 
 const SingleWrite kSingleWrites[] = {
-    {"SetPort", [](std::uint16_t s, std::uint8_t b) { return SetPort(s, b, 0xBEEF); }, {2, 0xBEEF}},
-    {"SetPower", [](std::uint16_t s, std::uint8_t b) { return SetPower(s, b, 0x0100); }, {53, 0x0100}},
-    {"Set_Module_VCC 256.0", [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 256.0F); }, {53, 0x0100}},
-    {"Set_Module_VCC 5.0", [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 5.0F); }, {53, 5}},
+    {"SetPort", [](std::uint16_t s, std::uint8_t b) { return SetPort(s, b, 0xBEEF); }, {reg::kPortSetting, 0xBEEF}},
+    {"SetPower", [](std::uint16_t s, std::uint8_t b) { return SetPower(s, b, 0x0100); }, {reg::kModuleSupply, 0x0100}},
+    {"Set_Module_VCC 256.0", [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 256.0F); }, {reg::kModuleSupply, 0x0100}},
+    {"Set_Module_VCC 5.0", [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 5.0F); }, {reg::kModuleSupply, 5}},
     {"Set_VCC_noise_amplitude",
-     [](std::uint16_t s, std::uint8_t b) { return Set_VCC_noise_amplitude(s, b, 0x1234); }, {57, 0x1234}},
+     [](std::uint16_t s, std::uint8_t b) { return Set_VCC_noise_amplitude(s, b, 0x1234); }, {reg::kVccNoiseAmplitude, 0x1234}},
 };
 
 TEST_F(Settings, SingleWritesSendTheirWordToTheirRegister) {
   for (const SingleWrite& write : kSingleWrites) {
     SCOPED_TRACE(write.name);
-    FakeBoard fresh;
-    ASSERT_EQ(Connect(40, kLoopback, fresh.port()), 1);
-    EXPECT_EQ(write.call(40, 0x13), 1);
-    expectWrites(fresh, 3, {write.expected});
-    EXPECT_EQ(Disconnect(40), 1);
+    const std::size_t before = board.requestCount();
+    EXPECT_EQ(write.call(kSlot, 0x13), 1);
+    expectWrites(board, 3, {write.expected}, before);
   }
 }
 
@@ -84,7 +85,7 @@ TEST_F(Settings, ModuleSupplyFromAFloatIsTruncatedToItsLow16Bits) {
   std::vector<Write> expected;
   for (const Case& c : cases) {
     EXPECT_EQ(Set_Module_VCC(kSlot, 0, c.volts), 1);
-    expected.push_back({53, c.word});
+    expected.push_back({reg::kModuleSupply, c.word});
   }
   expectWrites(board, 0, expected);
 }
@@ -92,7 +93,10 @@ TEST_F(Settings, ModuleSupplyFromAFloatIsTruncatedToItsLow16Bits) {
 TEST_F(Settings, NoiseFrequencyIsWrittenHighHalfFirst) {
   EXPECT_EQ(Set_VCC_noise_frequency(kSlot, 2, 100000), 1);
   EXPECT_EQ(Set_VCC_noise_frequency(kSlot, 2, 4294901760U), 1);
-  expectWrites(board, 2, {{58, 0x0001}, {59, 0x86A0}, {58, 0xFFFF}, {59, 0x0000}});
+  expectWrites(board, 2, {{reg::kVccNoiseFrequencyHigh, 0x0001},
+                          {reg::kVccNoiseFrequencyLow, 0x86A0},
+                          {reg::kVccNoiseFrequencyHigh, 0xFFFF},
+                          {reg::kVccNoiseFrequencyLow, 0x0000}});
 }
 
 TEST_F(Settings, GetPortReturnsAll16Bits) {
@@ -107,7 +111,7 @@ TEST_F(Settings, GetPortReturnsAll16Bits) {
 
 TEST_F(Settings, EepromWriteSendsAddressThenByte) {
   EXPECT_EQ(EEPROM_Write(kSlot, 1, 300, 0xAB), 1);
-  expectWrites(board, 1, {{10, 300}, {11, 0x00AB}});
+  expectWrites(board, 1, {{reg::kEepromAddress, 300}, {reg::kEepromData, 0x00AB}});
   EXPECT_EQ(request(0)[6], 0x2C);
   EXPECT_EQ(request(0)[7], 0x01);
 }

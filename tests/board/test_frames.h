@@ -9,10 +9,12 @@
 #include <string_view>
 #include <vector>
 
+#include "support/protocol.h"
+
 namespace bravik::board::test {
 
 using Bytes = std::vector<std::uint8_t>;
-using Frame = std::array<std::uint8_t, 256>;
+using Frame = bravik::test::protocol::RequestBytes;
 
 struct CallerBytes {
   std::uint8_t header = 0;

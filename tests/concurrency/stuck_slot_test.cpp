@@ -109,8 +109,8 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(SameSlot, CallsFromTwoThreadsNeverInterleave) {
   constexpr std::uint16_t kSharedSlot = 30;
   constexpr int kRounds = 6;
-  constexpr std::size_t kCountOffset = 3;
-  constexpr std::size_t kDataOffset = 9;
+  using protocol::kCountOffset;
+  using protocol::kDataOffset;
   constexpr std::array<std::size_t, 4> kSegmentCounts{64, 64, 64, 63};
   FakeBoard board;
   ASSERT_EQ(Connect(kSharedSlot, kLoopback, board.port()), 1);

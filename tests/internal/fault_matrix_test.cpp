@@ -11,6 +11,7 @@
 #include "Bravik.h"
 #include "link/exchange.h"
 #include "support/board_test.h"
+#include "support/exported_calls.h"
 
 namespace bravik::test {
 namespace {
@@ -153,61 +154,18 @@ TEST_F(FaultMatrix, EveryCallAgainstEveryBoardBehaviour) {
 }
 
 // Every call that names a slot, with arguments that make it talk to the board.
-struct SlotCall {
-  const char* name;
-  std::function<std::uint8_t(std::uint16_t)> call;
-};
-
-const std::vector<SlotCall>& slotCalls() {
-  static double value = 0;
-  static std::uint16_t word = 0;
-  static std::uint8_t byte = 0;
-  static std::uint8_t buffer[16] = {};
-  static char text[15] = {};
-  static const std::vector<SlotCall> all = {
-      {"AccessBoardRegister read", [](std::uint16_t s) { return AccessBoardRegister(s, 0, 0, 1, &word); }},
-      {"AccessBoardRegister write", [](std::uint16_t s) { return AccessBoardRegister(s, 1, 0, 1, &word); }},
-      {"Get_VCC", [](std::uint16_t s) { return Get_VCC(s, 0, &value); }},
-      {"Get_VCC1", [](std::uint16_t s) { return Get_VCC1(s, 0, &value); }},
-      {"Get_VCCTX", [](std::uint16_t s) { return Get_VCCTX(s, 0, &value); }},
-      {"Get_VCCRX", [](std::uint16_t s) { return Get_VCCRX(s, 0, &value); }},
-      {"GetCurrent_sens", [](std::uint16_t s) { return GetCurrent_sens(s, 0, &value); }},
-      {"GetCurrent_sens_VCC1", [](std::uint16_t s) { return GetCurrent_sens_VCC1(s, 0, &value); }},
-      {"GetCurrent_sens_VCCTX", [](std::uint16_t s) { return GetCurrent_sens_VCCTX(s, 0, &value); }},
-      {"GetCurrent_sens_VCCRX", [](std::uint16_t s) { return GetCurrent_sens_VCCRX(s, 0, &value); }},
-      {"Get_temperature", [](std::uint16_t s) { return Get_temperature(s, 0, &value); }},
-      {"SetPort", [](std::uint16_t s) { return SetPort(s, 0, 1); }},
-      {"GetPort", [](std::uint16_t s) { return GetPort(s, 0, &word); }},
-      {"SetPower", [](std::uint16_t s) { return SetPower(s, 0, 1); }},
-      {"Set_Module_VCC", [](std::uint16_t s) { return Set_Module_VCC(s, 0, 3.0F); }},
-      {"Set_VCC_noise_amplitude", [](std::uint16_t s) { return Set_VCC_noise_amplitude(s, 0, 1); }},
-      {"Set_VCC_noise_frequency", [](std::uint16_t s) { return Set_VCC_noise_frequency(s, 0, 1); }},
-      {"EEPROM_Read", [](std::uint16_t s) { return EEPROM_Read(s, 0, 1, &byte); }},
-      {"EEPROM_Write", [](std::uint16_t s) { return EEPROM_Write(s, 0, 1, 1); }},
-      {"I2C_Read", [](std::uint16_t s) { return I2C_Read(s, 0, 0x50, 16, buffer, 1, 1); }},
-      {"I2C_Write", [](std::uint16_t s) { return I2C_Write(s, 0, 0x50, buffer, 16, 1, 1); }},
-      {"ChangeIPConfiguration", [](std::uint16_t s) { return ChangeIPConfiguration(s, "10.0.0.2"); }},
-      {"SetEthIPMask", [](std::uint16_t s) { return SetEthIPMask(s, "255.0.0.0"); }},
-      {"SetEthIPGateway", [](std::uint16_t s) { return SetEthIPGateway(s, "10.0.0.1"); }},
-      {"readIPConfiguration", [](std::uint16_t s) { return readIPConfiguration(s, text); }},
-      {"readIPMask", [](std::uint16_t s) { return readIPMask(s, text); }},
-      {"readGateway", [](std::uint16_t s) { return readGateway(s, text); }},
-      {"Disconnect", [](std::uint16_t s) { return Disconnect(s); }},
-  };
-  return all;
-}
-
 TEST_F(FaultMatrix, HighestIndexWorksAndIndicesPastItSendNothing) {
   FakeBoard board;
-  board.setDefaultAnswer(Answer::reply(Bytes(16, 0)));
-  for (const SlotCall& c : slotCalls()) {
+  board.setDefaultAnswer(Answer::reply(Bytes(calls::kI2cReadCount, 0)));
+  for (const calls::SlotCall& c : calls::kSlotCalls) {
     SCOPED_TRACE(c.name);
+    calls::Outputs out;
     ASSERT_EQ(Connect(1023, kLoopback, board.port()), 1);
     const std::size_t before = board.requestCount();
-    EXPECT_EQ(c.call(1024), 0);
-    EXPECT_EQ(c.call(65535), 0);
+    EXPECT_EQ(c.call(1024, out), 0);
+    EXPECT_EQ(c.call(65535, out), 0);
     EXPECT_EQ(board.requestCount(), before);
-    EXPECT_EQ(c.call(1023), 1);
+    EXPECT_EQ(c.call(1023, out), 1);
     Disconnect(1023);
   }
 }

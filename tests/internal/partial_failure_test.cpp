@@ -8,6 +8,7 @@
 #include "Bravik.h"
 #include "link/exchange.h"
 #include "support/board_test.h"
+#include "support/exported_calls.h"
 
 namespace bravik::test {
 namespace {
@@ -24,52 +25,30 @@ class PartialFailure : public BoardTest {
   }
 };
 
-struct TwoAccessCase {
-  const char* name;
-  std::uint8_t (*call)(std::uint16_t slot);
-};
-
-const TwoAccessCase kTwoAccessCalls[] = {
-    {"Set_VCC_noise_frequency", [](std::uint16_t s) { return Set_VCC_noise_frequency(s, 0, 100000); }},
-    {"EEPROM_Read",
-     [](std::uint16_t s) {
-       std::uint8_t byte = 0;
-       return EEPROM_Read(s, 0, 7, &byte);
-     }},
-    {"EEPROM_Write", [](std::uint16_t s) { return EEPROM_Write(s, 0, 7, 1); }},
-    {"ChangeIPConfiguration", [](std::uint16_t s) { return ChangeIPConfiguration(s, "10.0.0.2"); }},
-    {"SetEthIPMask", [](std::uint16_t s) { return SetEthIPMask(s, "255.255.0.0"); }},
-    {"SetEthIPGateway", [](std::uint16_t s) { return SetEthIPGateway(s, "10.0.0.1"); }},
-    {"readIPConfiguration",
-     [](std::uint16_t s) {
-       char text[15];
-       return readIPConfiguration(s, text);
-     }},
-    {"readIPMask",
-     [](std::uint16_t s) {
-       char text[15];
-       return readIPMask(s, text);
-     }},
-    {"readGateway",
-     [](std::uint16_t s) {
-       char text[15];
-       return readGateway(s, text);
-     }},
-};
+bool makesTwoAccesses(calls::Sends sends) {
+  return sends == calls::Sends::twoRegisterReads || sends == calls::Sends::twoRegisterWrites ||
+         sends == calls::Sends::writeThenRead;
+}
 
 TEST_F(PartialFailure, TwoAccessCallsNeedBothAccessesAndAlwaysMakeTheSecond) {
   const Answer ok = Answer::reply(registerReply(0));
-  for (const TwoAccessCase& c : kTwoAccessCalls) {
+  std::size_t tried = 0;
+  for (const calls::SlotCall& c : calls::kSlotCalls) {
+    if (!makesTwoAccesses(c.sends)) continue;
     SCOPED_TRACE(c.name);
+    ++tried;
+    calls::Outputs out;
     const std::size_t before = board.requestCount();
     board.script({Answer::silence(), ok});
-    EXPECT_EQ(c.call(kSlot), 0) << "first access failed";
+    EXPECT_EQ(c.call(kSlot, out), 0) << "first access failed";
     board.script({ok, Answer::silence()});
-    EXPECT_EQ(c.call(kSlot), 0) << "second access failed";
+    EXPECT_EQ(c.call(kSlot, out), 0) << "second access failed";
     board.script({ok, ok});
-    EXPECT_EQ(c.call(kSlot), 1);
+    EXPECT_EQ(c.call(kSlot, out), 1);
     EXPECT_EQ(board.requestCount(), before + 6);
   }
+  // The two-word settings and readers, EEPROM and the noise frequency.
+  EXPECT_EQ(tried, 9u);
 }
 
 TEST_F(PartialFailure, FailedMiddleSegmentOfAnI2cWriteDoesNotStopTheRest) {
@@ -79,15 +58,9 @@ TEST_F(PartialFailure, FailedMiddleSegmentOfAnI2cWriteDoesNotStopTheRest) {
   EXPECT_EQ(I2C_Write(kSlot, 1, 2, data, 130, 3, 4), 0);
   const auto all = board.requests();
   ASSERT_EQ(all.size(), 3u);
-  EXPECT_EQ(all[2].bytes[3], 2);
-  EXPECT_EQ(all[2].bytes[6], 4);
-  EXPECT_EQ(all[2].bytes[9], 128);
-}
-
-TEST_F(PartialFailure, ShortI2cReadReplyFails) {
-  board.script(Answer::reply({1, 2, 3}));
-  std::uint8_t buffer[4] = {};
-  EXPECT_EQ(I2C_Read(kSlot, 0, 0, 4, buffer, 0, 0), 0);
+  EXPECT_EQ(all[2].bytes[protocol::kCountOffset], 2);
+  EXPECT_EQ(all[2].bytes[protocol::kClosingOffset], 4);
+  EXPECT_EQ(all[2].bytes[protocol::kDataOffset], 128);
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <ostream>
+#include <string>
 
 #include "Bravik.h"
 #include "link/exchange.h"
@@ -39,44 +41,48 @@ class ReplyWait : public BoardTest {
   }
 };
 
-TEST_F(ReplyWait, LateReplyFailsAndIsNotTakenForTheNextOne) {
-  board.script({Answer::late(registerReply(0x0BAD), kShortWait + 200ms), Answer::reply(registerReply(0x0600))});
-  const Timed late = timedRead(1);
-  EXPECT_EQ(late.flag, 0);
-  EXPECT_GE(late.took, kShortWait);
-  ASSERT_TRUE(board.waitUntilIdle());
-  const Timed next = timedRead(2);
-  EXPECT_EQ(next.flag, 1);
-  EXPECT_EQ(next.word, 0x0600);
-}
-
 // A silent board is waited for exactly the reply wait: on a wait long enough for the socket's own
-// time-out and on one kept by polling alone.
-TEST(ReplyWaitLength, SilenceIsWaitedForTheWholeWaitAndNoLonger) {
-  for (const auto wait : {60ms, 400ms}) {
-    SCOPED_TRACE(::testing::Message() << wait.count() << " ms");
-    link::setReplyWaitForTesting(wait);
-    FakeBoard board;
-    board.setDefaultAnswer(Answer::silence());
-    ASSERT_EQ(Connect(21, kLoopback, board.port()), 1);
-    for (int attempt = 0; attempt < 3; ++attempt) {
-      std::uint16_t word = 0;
-      const auto start = std::chrono::steady_clock::now();
-      EXPECT_EQ(AccessBoardRegister(21, 0, 0, 1, &word), 0);
-      const auto took = std::chrono::steady_clock::now() - start;
-      EXPECT_GE(took, wait);
-      // Room for a busy machine, and on the longer wait still short of one that starts over once.
-      EXPECT_LT(took, wait + 200ms);
-    }
-    EXPECT_EQ(Disconnect(21), 1);
+// time-out, on one kept by polling alone, and on the three seconds that a connection has when no
+// test hook changed its wait.
+struct WaitCase {
+  std::chrono::milliseconds wait;
+  bool setByHook;
+};
+
+void PrintTo(const WaitCase& c, std::ostream* out) { *out << c.wait.count() << " ms"; }
+
+class ReplyWaitLength : public ::testing::TestWithParam<WaitCase> {
+ protected:
+  void TearDown() override { link::setReplyWaitForTesting(link::kReplyWait); }
+};
+
+TEST_P(ReplyWaitLength, SilenceIsWaitedForTheWholeWaitAndNoLonger) {
+  const auto [wait, setByHook] = GetParam();
+  if (setByHook) link::setReplyWaitForTesting(wait);
+  FakeBoard board;
+  board.setDefaultAnswer(Answer::silence());
+  ASSERT_EQ(Connect(21, kLoopback, board.port()), 1);
+  // The default wait is long: once is enough there.
+  const int attempts = setByHook ? 3 : 1;
+  for (int attempt = 0; attempt < attempts; ++attempt) {
+    std::uint16_t word = 0;
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_EQ(AccessBoardRegister(21, 0, 0, 1, &word), 0);
+    const auto took = std::chrono::steady_clock::now() - start;
+    EXPECT_GE(took, wait);
+    // Room for a busy machine, and still short of a wait that starts over once or of a system
+    // time-out rounded up by an eighth.
+    EXPECT_LT(took, wait + 200ms);
   }
-  link::setReplyWaitForTesting(link::kReplyWait);
+  EXPECT_EQ(Disconnect(21), 1);
 }
 
-TEST_F(ReplyWait, ShortReplyFails) {
-  board.script(Answer::reply({0x00, 0x12}));
-  EXPECT_EQ(timedRead(1).flag, 0);
-}
+INSTANTIATE_TEST_SUITE_P(Waits, ReplyWaitLength,
+                         ::testing::Values(WaitCase{60ms, true}, WaitCase{400ms, true}, WaitCase{3000ms, false}),
+                         [](const ::testing::TestParamInfo<WaitCase>& param) {
+                           return std::to_string(param.param.wait.count()) + "ms" +
+                                  (param.param.setByHook ? "" : "ByDefault");
+                         });
 
 TEST_F(ReplyWait, OneDeadlineCoversAllPieces) {
   // Each gap is shorter than the wait, all of them together are not.

@@ -14,13 +14,14 @@
 #include <thread>
 #include <vector>
 
+#include "support/protocol.h"
+
 namespace bravik::test {
 
 using Bytes = std::vector<std::uint8_t>;
 using namespace std::chrono_literals;
 
-inline constexpr std::size_t kRequestSize = 256;
-using RequestBytes = std::array<std::uint8_t, kRequestSize>;
+using protocol::RequestBytes;
 
 struct Request {
   std::size_t connection;  // 0 for the first accepted connection, then 1, ...
@@ -47,7 +48,9 @@ struct Answer {
 
 // A register reply carrying `word` in bytes 1 (low) and 2 (high).
 inline Bytes registerReply(std::uint16_t word) {
-  return {0x00, static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
+  Bytes reply(protocol::kReadReplyBytes, 0);
+  protocol::putWord(reply, protocol::kReplyWordOffset, word);
+  return reply;
 }
 
 // A loopback port that refuses connections while the object lives: bound and never listening,

@@ -28,6 +28,8 @@ void disarmFaults();
 
 // Wrapped calls that the calling thread made since it was armed.
 [[nodiscard]] std::size_t countedCalls();
+// Those of them that were named `name` ("connect", "send", ...).
+[[nodiscard]] std::size_t countedCalls(const char* name);
 // Name of the call that got the fault, or empty if none did.
 [[nodiscard]] std::string faultedCall();
 

@@ -7,12 +7,13 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
-#include <cstring>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "Bravik.h"
 #include "link/exchange.h"
+#include "support/exported_calls.h"
 #include "support/fake_board.h"
 #include "torture/fault_injection.h"
 
@@ -20,110 +21,33 @@ namespace bravik::test {
 namespace {
 
 constexpr std::uint16_t kSlot = 77;
-constexpr std::uint8_t kLow = 10;
-constexpr std::uint8_t kHigh = 20;
-constexpr std::uint16_t kWord = kLow | kHigh << 8;
-constexpr std::size_t kReplySize = 255;
+constexpr std::size_t kReplySize = protocol::kLongestTransfer;
 
-// Every reply: the word in bytes 1 and 2, and a pattern an I2C read can be checked against.
+// Every reply: a pattern that the word of a register read and an I2C read can be checked against.
 Bytes boardReply() {
   Bytes reply(kReplySize);
   for (std::size_t i = 0; i < reply.size(); ++i) reply[i] = static_cast<std::uint8_t>(i * 7 + 3);
-  reply[1] = kLow;
-  reply[2] = kHigh;
   return reply;
 }
 
 struct Outcome {
-  std::string call;
+  std::string_view call;
   std::uint8_t flag;
   bool right;  // the output matches the board's reply (meaningful when flag is 1)
 };
 
+// Connect, then every call that names a slot, Disconnect last.
 std::vector<Outcome> runScenario(std::uint16_t port) {
   std::vector<Outcome> outcomes;
-  auto note = [&](const char* call, std::uint8_t flag, bool right = true) { outcomes.push_back({call, flag, right}); };
-  // Each call runs in a statement of its own, before its output is checked.
-  std::uint8_t flag = 0;
   const Bytes reply = boardReply();
-
-  flag = Connect(kSlot, "127.0.0.1", port);
-  note("Connect", flag);
-  std::uint16_t word = 0;
-  flag = AccessBoardRegister(kSlot, 0, 3, 100, &word);
-  note("AccessBoardRegister read", flag, word == kWord);
-  word = 0x5555;
-  flag = AccessBoardRegister(kSlot, 1, 3, 100, &word);
-  note("AccessBoardRegister write", flag, word == 0x5555);
-
-  using Reading = std::uint8_t (*)(std::uint16_t, std::uint8_t, double*);
-  const struct {
-    const char* name;
-    Reading function;
-    double expected;
-  } readings[] = {
-      {"Get_VCC", Get_VCC, kWord / 256.0},
-      {"Get_VCC1", Get_VCC1, kWord / 256.0},
-      {"Get_VCCTX", Get_VCCTX, kWord / 256.0},
-      {"Get_VCCRX", Get_VCCRX, kWord / 256.0},
-      {"GetCurrent_sens", GetCurrent_sens, kWord},
-      {"GetCurrent_sens_VCC1", GetCurrent_sens_VCC1, kWord},
-      {"GetCurrent_sens_VCCTX", GetCurrent_sens_VCCTX, kWord},
-      {"GetCurrent_sens_VCCRX", GetCurrent_sens_VCCRX, kWord},
-      {"Get_temperature", Get_temperature, kWord},
-  };
-  for (const auto& reading : readings) {
-    double value = -1;
-    flag = reading.function(kSlot, 1, &value);
-    note(reading.name, flag, value == reading.expected);
+  const std::uint8_t connected = Connect(kSlot, "127.0.0.1", port);
+  outcomes.push_back({"Connect", connected, true});
+  for (const calls::SlotCall& call : calls::kSlotCalls) {
+    calls::Outputs out;
+    // Each call runs in a statement of its own, before its output is checked.
+    const std::uint8_t flag = call.call(kSlot, out);
+    outcomes.push_back({call.name, flag, call.right(out, reply)});
   }
-
-  flag = SetPort(kSlot, 0, 5);
-  note("SetPort", flag);
-  std::uint16_t port16 = 0;
-  flag = GetPort(kSlot, 0, &port16);
-  note("GetPort", flag, port16 == kWord);
-  flag = SetPower(kSlot, 0, 3300);
-  note("SetPower", flag);
-  flag = Set_Module_VCC(kSlot, 0, 3.3F);
-  note("Set_Module_VCC", flag);
-  flag = Set_VCC_noise_amplitude(kSlot, 0, 10);
-  note("Set_VCC_noise_amplitude", flag);
-  flag = Set_VCC_noise_frequency(kSlot, 0, 100000);
-  note("Set_VCC_noise_frequency", flag);
-  flag = EEPROM_Write(kSlot, 0, 12, 0xAB);
-  note("EEPROM_Write", flag);
-  std::uint8_t byte = 0;
-  flag = EEPROM_Read(kSlot, 0, 12, &byte);
-  note("EEPROM_Read", flag, byte == kLow);
-
-  std::uint8_t buffer[40] = {};
-  flag = I2C_Read(kSlot, 0, 0x50, sizeof buffer, buffer, 1, 1);
-  note("I2C_Read", flag, std::memcmp(buffer, reply.data(), sizeof buffer) == 0);
-  std::uint8_t data[130] = {};
-  flag = I2C_Write(kSlot, 0, 0x50, data, sizeof data, 1, 1);
-  note("I2C_Write", flag);
-
-  flag = ChangeIPConfiguration(kSlot, "10.0.0.2");
-  note("ChangeIPConfiguration", flag);
-  flag = SetEthIPMask(kSlot, "255.255.0.0");
-  note("SetEthIPMask", flag);
-  flag = SetEthIPGateway(kSlot, "10.0.0.1");
-  note("SetEthIPGateway", flag);
-  using Reader = std::uint8_t (*)(std::uint16_t, char*);
-  const struct {
-    const char* name;
-    Reader function;
-  } readers[] = {{"readIPConfiguration", readIPConfiguration}, {"readIPMask", readIPMask}, {"readGateway", readGateway}};
-  for (const auto& reader : readers) {
-    char text[16];
-    std::memset(text, '#', sizeof text);
-    flag = reader.function(kSlot, text);
-    note(reader.name, flag, std::strcmp(text, "10.20.10.20") == 0 && text[15] == '#');
-  }
-
-  flag = Disconnect(kSlot);
-  note("Disconnect", flag);
   return outcomes;
 }
 
@@ -189,6 +113,29 @@ TEST_F(Torture, EveryCallInterruptedInTurnChangesNoResult) {
 
 TEST_F(Torture, EveryTransferCutShortInTurnChangesNoResult) {
   runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::shortened, true);
+}
+
+// Text that is no address is refused before anything is dialled, yet the slot keeps the socket
+// it opened, as a failed dial leaves it.
+TEST_F(Torture, TextThatIsNoAddressIsNotDialled) {
+  for (const char* text : {"not an address", "", "256.1.1.1", "1.2.3.4.5"}) {
+    SCOPED_TRACE(text);
+    armFaults(FaultKind::none, 0);
+    const std::uint8_t flag = Connect(kSlot, text, board.port());
+    const std::size_t dials = countedCalls("connect");
+    disarmFaults();
+    EXPECT_EQ(flag, 0);
+    EXPECT_EQ(dials, 0u);
+    EXPECT_EQ(Disconnect(kSlot), 1);
+  }
+  EXPECT_EQ(board.connectionCount(), 0u);
+  // The count sees a dial where there is one.
+  armFaults(FaultKind::none, 0);
+  EXPECT_EQ(Connect(kSlot, "127.0.0.1", board.port()), 1);
+  const std::size_t dials = countedCalls("connect");
+  disarmFaults();
+  EXPECT_GE(dials, 1u);
+  EXPECT_EQ(Disconnect(kSlot), 1);
 }
 
 // Whichever step of Connect fails, a socket it leaves in the slot (connected or not) keeps the
