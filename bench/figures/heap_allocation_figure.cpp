@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "allocation/allocation_counter.h"
+#include "bravik_version.h"
 #include "figures/figures.h"
 #include "support/bench_board.h"
 #include "support/connected_slots.h"
@@ -18,7 +19,6 @@ namespace {
 
 constexpr std::uint16_t kSlot = 0;       // connected for every case
 constexpr std::uint16_t kSpareSlot = 1;  // connected and disconnected by the connection cases
-constexpr std::uint32_t kApiRevision = 0x1000;
 
 using Outputs = test::calls::Outputs;
 
@@ -42,7 +42,7 @@ std::vector<Case> everyExportedFunction() {
       {"Connect", [](std::uint16_t port, Outputs&) { return succeeded(Connect(kSpareSlot, kLoopbackText, port)); },
        [](std::uint16_t) {}, disconnectSpare},
       {"Disconnect", [](std::uint16_t, Outputs&) { return succeeded(Disconnect(kSpareSlot)); }, connectSpare},
-      {"GetAPIRev", [](std::uint16_t, Outputs&) { return GetAPIRev() == kApiRevision; }},
+      {"GetAPIRev", [](std::uint16_t, Outputs&) { return GetAPIRev() == kInterfaceRevision; }},
   };
   for (const test::calls::SlotCall& slotCall : test::calls::kSlotCalls) {
     if (slotCall.sends == test::calls::Sends::closeOnly) continue;
