@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "board_model.h"
-#include "register_map.h"
+#include "model/board_model.h"
+#include "model/registers.h"
 
 namespace bravik::board {
 namespace {

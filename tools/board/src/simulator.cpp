@@ -4,15 +4,15 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 
-#include "board_clock.h"
-#include "board_model.h"
-#include "board_relay.h"
-#include "connection.h"
-#include "platform/listen_policy.h"
+#include "model/analog.h"
+#include "model/board_model.h"
+#include "serving/connection.h"
+#include "serving/relay.h"
 
 namespace bravik::board {
 namespace {
@@ -21,6 +21,12 @@ using asio::ip::tcp;
 
 // After a failed accept (such as running out of file descriptors), before the next attempt.
 constexpr std::chrono::milliseconds kAcceptRetryPause{10};
+
+// Whether the listener sets SO_REUSEADDR. Where sockets are file descriptors (POSIX systems) it
+// lets a restarted simulator take its port again while old connections linger in TIME_WAIT;
+// Winsock sockets are handles of their own type, and there the option would let a second
+// listener share a port in use, so that a taken port would go unnoticed.
+constexpr bool kReuseListeningAddress = std::is_same_v<tcp::acceptor::native_handle_type, int>;
 
 std::string endpointText(const tcp::endpoint& endpoint) {
   return endpoint.address().to_string() + ':' + std::to_string(endpoint.port());
@@ -114,7 +120,7 @@ void Simulator::start() {
   tcp::acceptor& acceptor = impl_->acceptor;
   try {
     acceptor.open(endpoint.protocol());
-    acceptor.set_option(tcp::acceptor::reuse_address(platform::reuseListeningAddress()));
+    acceptor.set_option(tcp::acceptor::reuse_address(kReuseListeningAddress));
     acceptor.bind(endpoint);
     acceptor.listen(tcp::acceptor::max_listen_connections);
   } catch (...) {

@@ -1,4 +1,4 @@
-#include "board_relay.h"
+#include "serving/relay.h"
 
 #include <algorithm>
 #include <array>
@@ -11,12 +11,10 @@
 
 #include <asio/experimental/as_tuple.hpp>
 
-#include "connection_log.h"
-#include "faults.h"
-#include "frame_log.h"
-#include "reply_writer.h"
-#include "request.h"
-#include "wire_format.h"
+#include "serving/faults.h"
+#include "serving/frame_log.h"
+#include "wire/request.h"
+#include "wire/wire_format.h"
 
 namespace bravik::board {
 namespace {

@@ -1,10 +1,10 @@
-#include "supply_rails.h"
+#include "model/analog.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "word_conversion.h"
+#include "model/registers.h"
 
 namespace bravik::board {
 namespace {
@@ -17,6 +17,17 @@ constexpr double kVcc1LoadOhms = 60.0;
 constexpr double kFeedOhms = 0.25;
 
 constexpr std::uint64_t kNanosecondsPerSecond = 1'000'000'000;
+
+// The board's temperature.
+constexpr double kAmbientCelsius = 25.0;
+constexpr double kCelsiusPerWatt = 20.0;
+constexpr double kMostHeatingCelsius = 100.0;  // the board never gets hotter than 125 degrees
+constexpr std::chrono::duration<double> kTimeConstant{30.0};
+constexpr double kWanderCelsius = 0.3;
+constexpr std::chrono::duration<double> kWanderPeriod{300.0};
+constexpr double kTenthsPerDegree = 10.0;
+
+double targetHeating(double watts) { return std::min(watts * kCelsiusPerWatt, kMostHeatingCelsius); }
 
 struct Rail {
   double millivolts;
@@ -69,5 +80,31 @@ double loadWatts(std::uint16_t supplyMillivolts) {
   const double amperes = volts / kVccTxLoadOhms + volts / kVccRxLoadOhms + volts / kVcc1LoadOhms;
   return volts * amperes;
 }
+
+
+ThermalModel::ThermalModel(TimePoint start) : start_(start), settledAt_(start) {}
+
+void ThermalModel::settle(TimePoint now) {
+  if (now <= settledAt_) return;
+  const std::chrono::duration<double> elapsed = now - settledAt_;
+  const double target = targetHeating(loadWatts_);
+  // First-order approach to the target: the gap shrinks by e every time constant.
+  heatingCelsius_ = target + (heatingCelsius_ - target) * std::exp(-(elapsed / kTimeConstant));
+  settledAt_ = now;
+}
+
+void ThermalModel::setLoad(TimePoint now, double watts) {
+  settle(now);
+  loadWatts_ = watts;
+}
+
+double ThermalModel::celsiusAt(TimePoint now) {
+  settle(now);
+  const std::chrono::duration<double> sinceStart = now - start_;
+  const double wander = kWanderCelsius * std::sin(2.0 * std::numbers::pi * (sinceStart / kWanderPeriod));
+  return kAmbientCelsius + heatingCelsius_ + wander;
+}
+
+std::uint16_t temperatureWord(double celsius) { return toWord(celsius * kTenthsPerDegree); }
 
 }  // namespace bravik::board

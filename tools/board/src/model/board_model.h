@@ -1,16 +1,21 @@
-// One bank: the registers of one module position, its EEPROM, its supply and its temperature.
+// The state of one board, shared by all its connections: 16 banks, each with the registers of one
+// module position, its EEPROM, its supply and its temperature, and the I2C bus. Turns each
+// request into its reply.
 #pragma once
 
 #include <array>
 #include <cstdint>
+#include <vector>
 
-#include "eeprom.h"
-#include "register_map.h"
-#include "supply_rails.h"
-#include "thermal_model.h"
+#include "model/analog.h"
+#include "model/memories.h"
+#include "model/registers.h"
+#include "wire/request.h"
+#include "wire/wire_format.h"
 
 namespace bravik::board {
 
+// One bank: the registers of one module position, its EEPROM, its supply and its temperature.
 class Bank {
  public:
   Bank(std::uint8_t number, TimePoint start);
@@ -28,6 +33,19 @@ class Bank {
   Eeprom eeprom_;
   ThermalModel thermal_;
   TimePoint start_;
+};
+
+class BoardModel {
+ public:
+  explicit BoardModel(TimePoint start);
+
+  [[nodiscard]] wire::ReplyBytes handle(const Request& request, TimePoint now);
+
+ private:
+  [[nodiscard]] wire::ReplyBytes handleRegister(const RegisterRequest& request, TimePoint now);
+
+  std::vector<Bank> banks_;
+  I2cBus i2c_;
 };
 
 }  // namespace bravik::board

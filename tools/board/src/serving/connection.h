@@ -5,7 +5,7 @@
 
 #include <asio.hpp>
 
-#include "board_model.h"
+#include "model/board_model.h"
 #include "bravik_board/simulator.h"
 
 namespace bravik::board {

@@ -1,11 +1,17 @@
-// The module supply and its rails: what the voltage and current readings show for a supply
-// setting, with the configured noise on VCC.
+// What the board measures: the module supply and its rails (the voltage and current readings for
+// a supply setting, with the configured noise on VCC), and the board's temperature, which settles
+// toward a level set by the module's load, slowly, and wanders a little around it. Both go by
+// the board's clock.
 #pragma once
 
 #include <chrono>
 #include <cstdint>
 
 namespace bravik::board {
+
+// Readings that change with time go by this clock.
+using Clock = std::chrono::steady_clock;
+using TimePoint = Clock::time_point;
 
 struct SupplySettings {
   std::uint16_t supplyMillivolts = 0;  // 0: off
@@ -33,5 +39,28 @@ struct RailReadings {
 
 // The power that the module draws in steady state (without noise), which heats the board.
 [[nodiscard]] double loadWatts(std::uint16_t supplyMillivolts);
+
+
+class ThermalModel {
+ public:
+  explicit ThermalModel(TimePoint start);
+
+  // Settles the temperature up to `now` under the load held so far, then changes the load.
+  void setLoad(TimePoint now, double watts);
+
+  // In degrees Celsius.
+  [[nodiscard]] double celsiusAt(TimePoint now);
+
+ private:
+  void settle(TimePoint now);
+
+  TimePoint start_;
+  TimePoint settledAt_;
+  double heatingCelsius_ = 0.0;  // above ambient, without the wander
+  double loadWatts_ = 0.0;
+};
+
+// The temperature register carries tenths of a degree Celsius.
+[[nodiscard]] std::uint16_t temperatureWord(double celsius);
 
 }  // namespace bravik::board

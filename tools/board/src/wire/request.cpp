@@ -1,4 +1,4 @@
-#include "request.h"
+#include "wire/request.h"
 
 #include <algorithm>
 

@@ -5,7 +5,7 @@
 #include <span>
 #include <variant>
 
-#include "wire_format.h"
+#include "wire/wire_format.h"
 
 namespace bravik::board {
 

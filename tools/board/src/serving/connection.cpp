@@ -1,16 +1,14 @@
-#include "connection.h"
+#include "serving/connection.h"
 
 #include <string>
 
 #include <asio/experimental/as_tuple.hpp>
 
-#include "board_clock.h"
-#include "connection_log.h"
-#include "faults.h"
-#include "frame_log.h"
-#include "reply_writer.h"
-#include "request.h"
-#include "wire_format.h"
+#include "model/analog.h"
+#include "serving/faults.h"
+#include "serving/frame_log.h"
+#include "wire/request.h"
+#include "wire/wire_format.h"
 
 namespace bravik::board {
 namespace {

@@ -1,15 +1,29 @@
-// The frame log lines of one connection, each led by the connection and request number.
+// The frame log: readable descriptions of requests and replies, and the lines of one connection,
+// each led by the connection and request number.
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 
 #include "bravik_board/simulator.h"
+#include "wire/request.h"
 
 namespace bravik::board {
 
+// For example "register read bank 0 reg 39" or "i2c read device 0xA0 prefix 0x00 count 16 ...".
+[[nodiscard]] std::string describeRequest(const Request& request);
+
+// For example "2 bytes 00 FF"; long runs show their first bytes only.
+[[nodiscard]] std::string describeBytes(std::span<const std::uint8_t> bytes);
+
+// For example "3 bytes F0 1C 0D (word 0x0D1C)"; long replies show their first bytes only.
+[[nodiscard]] std::string describeReply(const Request& request, std::span<const std::uint8_t> reply);
+
+// The lines of one connection.
 class ConnectionLog {
  public:
   ConnectionLog(const SimulatorOptions& options, std::size_t connectionId)

@@ -1,10 +1,10 @@
-#include "frame_log.h"
+#include "serving/frame_log.h"
 
 #include <algorithm>
 #include <string_view>
 #include <variant>
 
-#include "wire_format.h"
+#include "wire/wire_format.h"
 
 namespace bravik::board {
 namespace {
