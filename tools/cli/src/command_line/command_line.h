@@ -1,15 +1,24 @@
-// The whole command line of bravik: global options, every command group, and how a parse error
-// is shown.
+// The whole command line of bravik: what it asks for (which board, and the command to run on it
+// once connected), global options, every command group, and how a parse error is shown.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include <CLI/CLI.hpp>
 
-#include "command_line/invocation.h"
+#include "board/chosen_board.h"
+#include "board/connected_slot.h"
 
 namespace bravik::cli {
+
+using CommandAction = std::function<void(ConnectedSlot&)>;
+
+struct Invocation {
+  BoardChoice board;
+  CommandAction action;  // set by the chosen subcommand's callback
+};
 
 [[nodiscard]] std::unique_ptr<CLI::App> makeApplication(Invocation& invocation);
 

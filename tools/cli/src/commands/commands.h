@@ -4,7 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
-#include "command_line/invocation.h"
+#include "command_line/command_line.h"
 
 namespace bravik::cli {
 

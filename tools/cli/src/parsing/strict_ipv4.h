@@ -3,13 +3,20 @@
 // no leading zero (which some programs read as octal). The library itself is more lenient.
 #pragma once
 
-#include <optional>
+#include <array>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
 namespace bravik::cli {
 
-// Why the text is not such an address; nothing when it is one.
-[[nodiscard]] std::optional<std::string> dottedAddressProblem(std::string_view text);
+struct ParsedIpv4 {
+  std::array<std::uint8_t, 4> octets{};
+  std::string problem;  // why the text is no such address; empty when it is one
+
+  [[nodiscard]] bool ok() const { return problem.empty(); }
+};
+
+[[nodiscard]] ParsedIpv4 parseStrictIpv4(std::string_view text);
 
 }  // namespace bravik::cli

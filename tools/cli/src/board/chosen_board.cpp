@@ -1,15 +1,16 @@
-#include "board/board_connection.h"
+#include "board/chosen_board.h"
 
 #include <iostream>
 #include <system_error>
 
 #include <asio.hpp>
 
-#include "board/board_error.h"
 #include "parsing/board_endpoint.h"
 
 namespace bravik::cli {
 namespace {
+
+constexpr const char* kBuiltInBoardAddress = "127.0.0.1";
 
 // The library takes dotted IPv4 text only; a host name is looked up here.
 std::string ipv4TextOf(const std::string& host) {
@@ -25,24 +26,34 @@ std::string ipv4TextOf(const std::string& host) {
   return results.begin()->endpoint().address().to_string();
 }
 
+std::unique_ptr<board::Simulator> startBuiltInBoard() {
+  board::SimulatorOptions options;
+  options.listenAddress = kBuiltInBoardAddress;
+  options.port = 0;
+  try {
+    auto simulator = std::make_unique<board::Simulator>(std::move(options));
+    simulator->start();
+    simulator->runInBackground();
+    return simulator;
+  } catch (const std::system_error& error) {
+    throw BoardError(std::string("cannot start the built-in simulated board: ") + error.what());
+  }
+}
+
 }  // namespace
 
-BoardConnection::BoardConnection(const BoardChoice& choice) {
+ChosenBoard::ChosenBoard(const BoardChoice& choice) {
   const auto slot = static_cast<std::uint16_t>(choice.slot);  // at most 1023, checked on parsing
   if (choice.endpoint.empty()) {
-    try {
-      builtIn_ = std::make_unique<BuiltInBoard>();
-    } catch (const std::system_error& error) {
-      throw BoardError(std::string("cannot start the built-in simulated board: ") + error.what());
-    }
+    builtIn_ = startBuiltInBoard();
     const BoardEndpoint endpoint{kBuiltInBoardAddress, builtIn_->port()};
     std::cerr << "bravik: no --board given; using the built-in simulated board on " << endpoint.text() << '\n';
-    session_.emplace(endpoint.text(), endpoint.host, endpoint.port, slot);
+    slot_.emplace(endpoint.text(), endpoint.host, endpoint.port, slot);
     return;
   }
   const ParsedEndpoint parsed = parseBoardEndpoint(choice.endpoint);
   if (!parsed.ok()) throw BoardError(parsed.problem);
-  session_.emplace(parsed.endpoint.text(), ipv4TextOf(parsed.endpoint.host), parsed.endpoint.port, slot);
+  slot_.emplace(parsed.endpoint.text(), ipv4TextOf(parsed.endpoint.host), parsed.endpoint.port, slot);
 }
 
 }  // namespace bravik::cli

@@ -1,22 +1,31 @@
-// One connected board: connects a library slot on construction, disconnects it on destruction,
-// reconnects it on request, and turns a failed result flag into a BoardError that names the operation and the board.
+// A library slot connected to one board: connected on construction, disconnected on
+// destruction, connected again on request. A failed result flag becomes a BoardError that names
+// the operation and the board.
 #pragma once
 
 #include <cstdint>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
 namespace bravik::cli {
 
-class BoardSession {
+// A board operation that failed; main prints its text on one line and exits 1.
+class BoardError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+
+class ConnectedSlot {
  public:
   // Throws BoardError when the connection is not established (the slot is left empty).
-  BoardSession(std::string boardText, const std::string& ipText, std::uint16_t port, std::uint16_t slot);
-  ~BoardSession();
-  BoardSession(const BoardSession&) = delete;
-  BoardSession& operator=(const BoardSession&) = delete;
+  ConnectedSlot(std::string boardText, const std::string& ipText, std::uint16_t port, std::uint16_t number);
+  ~ConnectedSlot();
+  ConnectedSlot(const ConnectedSlot&) = delete;
+  ConnectedSlot& operator=(const ConnectedSlot&) = delete;
 
-  [[nodiscard]] std::uint16_t slot() const { return slot_; }
+  // The slot number that the library's calls take.
+  [[nodiscard]] std::uint16_t number() const { return number_; }
   [[nodiscard]] const std::string& board() const { return board_; }
 
   // Throws BoardError "OPERATION failed on board HOST:PORT (slot N)" unless `resultFlag` is 1.
@@ -35,7 +44,7 @@ class BoardSession {
   std::string board_;
   std::string ipText_;
   std::uint16_t port_;
-  std::uint16_t slot_;
+  std::uint16_t number_;
 };
 
 }  // namespace bravik::cli
