@@ -20,9 +20,9 @@ struct Preset {
 };
 
 constexpr Preset kNetworkDefaults[] = {
-    {reg::kIpAddressOctets12, pairWord(192, 168)}, {reg::kIpAddressOctets34, pairWord(1, 100)},
-    {reg::kMaskOctets12, pairWord(255, 255)},      {reg::kMaskOctets34, pairWord(255, 0)},
-    {reg::kGatewayOctets12, pairWord(192, 168)},   {reg::kGatewayOctets34, pairWord(1, 1)},
+    {reg::kIpAddressFirstWord, pairWord(192, 168)}, {reg::kIpAddressSecondWord, pairWord(1, 100)},
+    {reg::kSubnetMaskFirstWord, pairWord(255, 255)},      {reg::kSubnetMaskSecondWord, pairWord(255, 0)},
+    {reg::kGatewayFirstWord, pairWord(192, 168)},   {reg::kGatewaySecondWord, pairWord(1, 1)},
 };
 
 // Reply byte 0 of a register reply; the client ignores it.
@@ -38,9 +38,9 @@ Bank::Bank(std::uint8_t number, TimePoint start) : eeprom_(number), thermal_(sta
 
 SupplySettings Bank::supplySettings() const {
   return {.supplyMillivolts = words_[reg::kModuleSupply],
-          .noiseAmplitudeMillivolts = words_[reg::kNoiseAmplitude],
-          .noiseFrequencyHz = static_cast<std::uint32_t>(words_[reg::kNoiseFrequencyHigh]) << kFrequencyHighShift |
-                              words_[reg::kNoiseFrequencyLow]};
+          .noiseAmplitudeMillivolts = words_[reg::kVccNoiseAmplitude],
+          .noiseFrequencyHz = static_cast<std::uint32_t>(words_[reg::kVccNoiseFrequencyHigh]) << kFrequencyHighShift |
+                              words_[reg::kVccNoiseFrequencyLow]};
 }
 
 std::uint16_t Bank::reading(std::uint16_t reg, TimePoint now) {

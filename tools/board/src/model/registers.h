@@ -17,10 +17,10 @@ namespace reg {
 inline constexpr std::uint16_t kPortSetting = 2;
 inline constexpr std::uint16_t kEepromAddress = 10;
 inline constexpr std::uint16_t kEepromData = 11;
-inline constexpr std::uint16_t kModuleSupply = 53;         // millivolts, 0 = off
-inline constexpr std::uint16_t kNoiseAmplitude = 57;       // millivolts, peak
-inline constexpr std::uint16_t kNoiseFrequencyHigh = 58;   // hertz, bits 16-31
-inline constexpr std::uint16_t kNoiseFrequencyLow = 59;    // hertz, bits 0-15
+inline constexpr std::uint16_t kModuleSupply = 53;           // millivolts, 0 = off
+inline constexpr std::uint16_t kVccNoiseAmplitude = 57;      // millivolts, peak
+inline constexpr std::uint16_t kVccNoiseFrequencyHigh = 58;  // hertz, bits 16-31
+inline constexpr std::uint16_t kVccNoiseFrequencyLow = 59;   // hertz, bits 0-15
 
 // Readings: computed when read, writes leave them as they are.
 inline constexpr std::uint16_t kTemperature = 16;
@@ -33,13 +33,14 @@ inline constexpr std::uint16_t kVoltageVccRx = 41;
 inline constexpr std::uint16_t kVoltageVcc1 = 64;
 inline constexpr std::uint16_t kCurrentVcc1 = 65;
 
-// Network settings of bank 0, two words each, the earlier octet in the low byte.
-inline constexpr std::uint16_t kIpAddressOctets34 = 3;
-inline constexpr std::uint16_t kIpAddressOctets12 = 4;
-inline constexpr std::uint16_t kMaskOctets34 = 5;
-inline constexpr std::uint16_t kMaskOctets12 = 6;
-inline constexpr std::uint16_t kGatewayOctets34 = 7;
-inline constexpr std::uint16_t kGatewayOctets12 = 8;
+// Network settings of bank 0, two words each, the earlier octet in the low byte: the first word
+// holds octets 1 and 2, the second octets 3 and 4.
+inline constexpr std::uint16_t kIpAddressSecondWord = 3;
+inline constexpr std::uint16_t kIpAddressFirstWord = 4;
+inline constexpr std::uint16_t kSubnetMaskSecondWord = 5;
+inline constexpr std::uint16_t kSubnetMaskFirstWord = 6;
+inline constexpr std::uint16_t kGatewaySecondWord = 7;
+inline constexpr std::uint16_t kGatewayFirstWord = 8;
 }  // namespace reg
 
 inline constexpr std::uint8_t kNetworkBank = 0;

@@ -4,7 +4,6 @@
 
 #include "bravik_version.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 
 namespace bravik::cli {
 namespace {

@@ -22,6 +22,16 @@ struct Invocation {
 
 [[nodiscard]] std::unique_ptr<CLI::App> makeApplication(Invocation& invocation);
 
+// Each command group (one source file in commands/) adds its subcommands to the application. A
+// subcommand's callback, run once parsing has succeeded, puts the work to do on the board into
+// the invocation.
+void addStatusCommand(CLI::App& app, Invocation& invocation);
+void addRegisterCommands(CLI::App& app, Invocation& invocation);
+void addEepromCommands(CLI::App& app, Invocation& invocation);
+void addI2cCommands(CLI::App& app, Invocation& invocation);
+void addNetworkCommands(CLI::App& app, Invocation& invocation);
+void addMonitorCommand(CLI::App& app, Invocation& invocation);
+
 // "bravik: MESSAGE" and the usage of the subcommand that was being parsed, on stderr.
 void printUsageError(const CLI::App& app, std::string_view message);
 

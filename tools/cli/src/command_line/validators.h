@@ -28,6 +28,7 @@ CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& ta
 
 }  // namespace bravik::cli
 
+// The largest values the board and the library take.
 namespace bravik::cli::limits {
 
 inline constexpr std::uint32_t kSlot = 1023;

@@ -7,8 +7,8 @@
 
 #include "Bravik.h"
 #include "board/connected_slot.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/hex_text.h"
 #include "format/progress_bar.h"
 #include "terminal/terminal.h"

@@ -7,8 +7,8 @@
 #include <vector>
 
 #include "Bravik.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/hex_text.h"
 
 namespace bravik::cli {

@@ -13,8 +13,8 @@
 
 #include "board/board_readings.h"
 #include "board/connected_slot.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/readings_format.h"
 #include "format/text_table.h"
 #include "terminal/terminal.h"

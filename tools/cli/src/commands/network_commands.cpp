@@ -6,8 +6,8 @@
 
 #include "Bravik.h"
 #include "board/board_readings.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/text_table.h"
 
 namespace bravik::cli {

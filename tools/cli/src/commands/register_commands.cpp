@@ -3,8 +3,8 @@
 #include <memory>
 
 #include "Bravik.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/hex_text.h"
 
 namespace bravik::cli {

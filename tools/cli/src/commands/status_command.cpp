@@ -4,8 +4,8 @@
 
 #include "Bravik.h"
 #include "board/board_readings.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/status_report.h"
 
 namespace bravik::cli {
