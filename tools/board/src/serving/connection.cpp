@@ -2,8 +2,6 @@
 
 #include <string>
 
-#include <asio/experimental/as_tuple.hpp>
-
 #include "model/analog.h"
 #include "serving/faults.h"
 #include "serving/frame_log.h"
@@ -11,11 +9,6 @@
 #include "wire/wire_format.h"
 
 namespace bravik::board {
-namespace {
-
-constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
-
-}  // namespace
 
 asio::awaitable<void> serveConnection(asio::ip::tcp::socket socket, std::size_t connectionId, BoardModel& model,
                                       const SimulatorOptions& options) {

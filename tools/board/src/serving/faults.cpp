@@ -2,15 +2,9 @@
 
 #include <algorithm>
 
-#include <asio/experimental/as_tuple.hpp>
-
 namespace bravik::board {
-namespace {
 
 using asio::ip::tcp;
-constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
-
-}  // namespace
 
 bool isWithheld(const FaultOptions& faults, std::size_t requestNumber) {
   return faults.silentEvery != 0 && requestNumber % faults.silentEvery == 0;

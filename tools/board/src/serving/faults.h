@@ -10,10 +10,14 @@
 #include <vector>
 
 #include <asio.hpp>
+#include <asio/experimental/as_tuple.hpp>
 
 #include "bravik_board/simulator.h"
 
 namespace bravik::board {
+
+// For awaited socket operations that give their error rather than throw it.
+inline constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
 
 // Every silentEvery-th request is carried out but gets no reply.
 [[nodiscard]] bool isWithheld(const FaultOptions& faults, std::size_t requestNumber);

@@ -60,6 +60,10 @@ std::string describeRequest(const Request& request) {
   return std::visit([](const auto& decoded) { return describe(decoded); }, request);
 }
 
+std::string describeEndpoint(const asio::ip::tcp::endpoint& endpoint) {
+  return endpoint.address().to_string() + ':' + std::to_string(endpoint.port());
+}
+
 std::string describeBytes(std::span<const std::uint8_t> bytes) {
   std::string text = bytesCount(bytes.size());
   if (!bytes.empty()) text += ' ' + hexBytes(bytes);

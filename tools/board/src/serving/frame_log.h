@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include <asio.hpp>
+
 #include "bravik_board/simulator.h"
 #include "wire/request.h"
 
@@ -16,6 +18,9 @@ namespace bravik::board {
 
 // For example "register read bank 0 reg 39" or "i2c read device 0xA0 prefix 0x00 count 16 ...".
 [[nodiscard]] std::string describeRequest(const Request& request);
+
+// For example "127.0.0.1:5025".
+[[nodiscard]] std::string describeEndpoint(const asio::ip::tcp::endpoint& endpoint);
 
 // For example "2 bytes 00 FF"; long runs show their first bytes only.
 [[nodiscard]] std::string describeBytes(std::span<const std::uint8_t> bytes);

@@ -9,8 +9,6 @@
 #include <variant>
 #include <vector>
 
-#include <asio/experimental/as_tuple.hpp>
-
 #include "serving/faults.h"
 #include "serving/frame_log.h"
 #include "wire/request.h"
@@ -20,7 +18,6 @@ namespace bravik::board {
 namespace {
 
 using asio::ip::tcp;
-constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
 
 // A reply has no length of its own. It is complete once the bytes that a client needs are in
 // (the word of a register read, the n bytes of an I2C read, the arrival of any other reply),
@@ -37,10 +34,6 @@ std::size_t replyBytesNeeded(const Request& request) {
 
 // Read from the board at a time.
 constexpr std::size_t kBoardReadSize = 1024;
-
-std::string endpointText(const tcp::endpoint& endpoint) {
-  return endpoint.address().to_string() + ':' + std::to_string(endpoint.port());
-}
 
 struct ForwardedRequest {
   std::size_t number = 0;
@@ -180,7 +173,7 @@ asio::awaitable<void> relayConnection(tcp::socket client, std::size_t connection
   }
   asio::error_code ignored;
   relay->board.set_option(tcp::no_delay(true), ignored);
-  const std::string dialled = endpointText(endpoint);
+  const std::string dialled = describeEndpoint(endpoint);
   relay->log.line("forwarded to the board at " + board.text + (dialled == board.text ? "" : " (" + dialled + ")"));
   asio::co_spawn(relay->client.get_executor(), answerClient(relay), asio::detached);
   co_await forwardRequests(relay);
