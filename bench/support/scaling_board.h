@@ -1,25 +1,36 @@
-// The board that the scaling and throughput figures measure: the board simulator where the build
-// has it, else the bench board (and the report says which).
+// The board that the scaling and throughput figures measure: the board simulator, serving on a
+// thread of its own.
 #pragma once
 
 #include <cstdint>
 #include <memory>
 #include <string_view>
 
+#include <bravik_board/simulator.h>
+
 namespace bravik::bench {
 
 class ScalingBoard {
  public:
-  virtual ~ScalingBoard() = default;
-  [[nodiscard]] virtual std::uint16_t port() const = 0;
+  ScalingBoard() {
+    simulator_.start();
+    simulator_.runInBackground();
+  }
+  ~ScalingBoard() { simulator_.stop(); }
+  ScalingBoard(const ScalingBoard&) = delete;
+  ScalingBoard& operator=(const ScalingBoard&) = delete;
+
+  [[nodiscard]] std::uint16_t port() const { return simulator_.port(); }
+
+ private:
+  board::Simulator simulator_;
 };
 
-// Starts the board, serving on a thread of its own.
-[[nodiscard]] std::unique_ptr<ScalingBoard> startScalingBoard();
+[[nodiscard]] inline std::unique_ptr<ScalingBoard> startScalingBoard() { return std::make_unique<ScalingBoard>(); }
 
-// "simulator" or "bench board".
-[[nodiscard]] std::string_view scalingBoardName() noexcept;
+// What the report names as the scaling board.
+[[nodiscard]] constexpr std::string_view scalingBoardName() noexcept { return "simulator"; }
 
-[[nodiscard]] bool scalingBoardIsSimulator() noexcept;
+[[nodiscard]] constexpr bool scalingBoardIsSimulator() noexcept { return true; }
 
 }  // namespace bravik::bench

@@ -4,8 +4,8 @@
 #include <chrono>
 #include <cstdint>
 
-#include "board_model.h"
-#include "register_map.h"
+#include "model/board_model.h"
+#include "model/registers.h"
 
 namespace bravik::board {
 namespace {
@@ -43,11 +43,11 @@ TEST_F(ModelOverTime, VccNoiseIsASineOfTheAmplitudeAndFrequency) {
       {100'000, 7500ns, 3100},
   };
   write(reg::kModuleSupply, 3300, 0ms);
-  write(reg::kNoiseAmplitude, 200, 0ms);
+  write(reg::kVccNoiseAmplitude, 200, 0ms);
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.hertz << " Hz at " << c.at.count() << " ns");
-    write(reg::kNoiseFrequencyHigh, static_cast<std::uint16_t>(c.hertz >> 16), 0ms);
-    write(reg::kNoiseFrequencyLow, static_cast<std::uint16_t>(c.hertz & 0xFFFF), 0ms);
+    write(reg::kVccNoiseFrequencyHigh, static_cast<std::uint16_t>(c.hertz >> 16), 0ms);
+    write(reg::kVccNoiseFrequencyLow, static_cast<std::uint16_t>(c.hertz & 0xFFFF), 0ms);
     EXPECT_NEAR(read(reg::kVoltageVcc, c.at), countsOf(c.expectedMillivolts), 1.0);
   }
 }

@@ -2,17 +2,34 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <asio.hpp>
 
 #include "Bravik.h"
-#include "open_file_limit.h"
 #include "running_simulator.h"
 
 namespace bravik::board::test {
 namespace {
 
 constexpr std::uint16_t kSlots = 1024;
-// Both ends of every connection live in this process, plus what it holds already.
-constexpr std::size_t kDescriptorsNeeded = 2 * kSlots + 64;
+// Both ends of every connection live in this process, and some to spare for the event loops.
+constexpr std::size_t kSocketsNeeded = 2 * kSlots + 64;
+
+// Why this process cannot hold `count` more sockets; nothing when it can.
+std::optional<std::string> noRoomForSockets(std::size_t count) {
+  asio::io_context context;
+  std::vector<asio::ip::tcp::socket> sockets;
+  sockets.reserve(count);
+  for (std::size_t opened = 0; opened < count; ++opened) {
+    asio::error_code error;
+    sockets.emplace_back(context).open(asio::ip::tcp::v4(), error);
+    if (error) return std::to_string(opened) + " sockets open, then: " + error.message();
+  }
+  return std::nullopt;
+}
 
 struct AllSlotsDisconnected {
   ~AllSlotsDisconnected() {
@@ -21,8 +38,7 @@ struct AllSlotsDisconnected {
 };
 
 TEST(Scale, AllSlotsConnectedToOneSimulatorAtOnce) {
-  std::string why;
-  if (!raiseOpenFileLimit(kDescriptorsNeeded, why)) GTEST_SKIP() << "not enough descriptors: " << why;
+  if (const auto why = noRoomForSockets(kSocketsNeeded)) GTEST_SKIP() << "no room for the sockets: " << *why;
   RunningSimulator simulator;
   const AllSlotsDisconnected cleanup;
   for (std::uint16_t slot = 0; slot < kSlots; ++slot) ASSERT_EQ(Connect(slot, kLoopback, simulator.port()), 1) << slot;

@@ -4,7 +4,7 @@
 #include <numeric>
 #include <vector>
 
-#include "format/hex_dump.h"
+#include "format/hex_text.h"
 
 namespace bravik::cli {
 namespace {

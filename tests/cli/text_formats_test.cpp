@@ -9,8 +9,7 @@
 #include "format/progress_bar.h"
 #include "format/readings_format.h"
 #include "format/text_table.h"
-#include "format/timestamp.h"
-#include "model/network_words.h"
+#include "model/readings.h"
 
 namespace bravik::cli {
 namespace {

@@ -10,8 +10,7 @@
 
 #include "bravik_board/simulator.h"
 #include "bravik_version.h"
-#include "frame_log_sink.h"
-#include "program_options.h"
+#include "program/program_options.h"
 
 namespace {
 

@@ -1,6 +1,8 @@
-#include "program_options.h"
+#include "program/program_options.h"
 
 #include <chrono>
+#include <iostream>
+#include <stdexcept>
 
 #include "parsing/board_endpoint.h"
 
@@ -50,6 +52,18 @@ SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
     options.forwardTo = ForwardTarget{board.host, board.port};
   }
   return options;
+}
+
+FrameLogSink::FrameLogSink(const std::string& target) : out_(&std::cerr) {
+  if (target == kStandardErrorLog) return;
+  file_.open(target, std::ios::out | std::ios::trunc);
+  if (!file_) throw std::runtime_error("cannot open the log file " + target);
+  out_ = &file_;
+}
+
+void FrameLogSink::write(std::string_view line) {
+  *out_ << line << '\n';
+  out_->flush();
 }
 
 }  // namespace bravik::board::program

@@ -1,9 +1,13 @@
-// The flags of the bravik-board program and the simulator options they make.
+// The flags of the bravik-board program, the simulator options they make, and where the frame
+// log they ask for is written.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <fstream>
+#include <ostream>
 #include <string>
+#include <string_view>
 
 #include <CLI/CLI.hpp>
 
@@ -30,5 +34,20 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags);
 
 // Without the frame log, which the program sets up itself.
 [[nodiscard]] SimulatorOptions simulatorOptions(const ProgramFlags& flags);
+
+// Where the frame log goes: standard error or a file.
+class FrameLogSink {
+ public:
+  // "-" is standard error; anything else names a file, written anew. Throws
+  // std::runtime_error when the file cannot be opened.
+  explicit FrameLogSink(const std::string& target);
+
+  // One line, flushed at once so that a log followed live shows every frame.
+  void write(std::string_view line);
+
+ private:
+  std::ofstream file_;
+  std::ostream* out_;
+};
 
 }  // namespace bravik::board::program

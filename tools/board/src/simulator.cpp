@@ -4,15 +4,16 @@
 #include <optional>
 #include <stdexcept>
 #include <thread>
+#include <type_traits>
 
 #include <asio.hpp>
-#include <asio/experimental/as_tuple.hpp>
 
-#include "board_clock.h"
-#include "board_model.h"
-#include "board_relay.h"
-#include "connection.h"
-#include "platform/listen_policy.h"
+#include "model/analog.h"
+#include "model/board_model.h"
+#include "serving/connection.h"
+#include "serving/faults.h"
+#include "serving/frame_log.h"
+#include "serving/relay.h"
 
 namespace bravik::board {
 namespace {
@@ -22,9 +23,11 @@ using asio::ip::tcp;
 // After a failed accept (such as running out of file descriptors), before the next attempt.
 constexpr std::chrono::milliseconds kAcceptRetryPause{10};
 
-std::string endpointText(const tcp::endpoint& endpoint) {
-  return endpoint.address().to_string() + ':' + std::to_string(endpoint.port());
-}
+// Whether the listener sets SO_REUSEADDR. Where sockets are file descriptors (POSIX systems) it
+// lets a restarted simulator take its port again while old connections linger in TIME_WAIT;
+// Winsock sockets are handles of their own type, and there the option would let a second
+// listener share a port in use, so that a taken port would go unnoticed.
+constexpr bool kReuseListeningAddress = std::is_same_v<tcp::acceptor::native_handle_type, int>;
 
 }  // namespace
 
@@ -48,7 +51,7 @@ struct Simulator::Impl {
     if (options.frameLog) {
       asio::error_code error;
       const tcp::endpoint peer = socket.remote_endpoint(error);
-      log("conn " + std::to_string(connectionId) + " opened from " + (error ? "?" : endpointText(peer)));
+      log("conn " + std::to_string(connectionId) + " opened from " + (error ? "?" : describeEndpoint(peer)));
     }
     if (board) {
       co_await relayConnection(std::move(socket), connectionId, *board, options);
@@ -75,12 +78,12 @@ struct Simulator::Impl {
   asio::awaitable<void> acceptConnections() {
     std::size_t connectionId = 0;
     for (;;) {
-      auto [error, socket] = co_await acceptor.async_accept(asio::experimental::as_tuple(asio::use_awaitable));
+      auto [error, socket] = co_await acceptor.async_accept(kNoThrow);
       if (!acceptor.is_open()) co_return;
       if (error) {
         log("accept failed: " + error.message());
         asio::steady_timer retry(context, kAcceptRetryPause);
-        co_await retry.async_wait(asio::experimental::as_tuple(asio::use_awaitable));
+        co_await retry.async_wait(kNoThrow);
         continue;
       }
       asio::error_code ignored;
@@ -114,7 +117,7 @@ void Simulator::start() {
   tcp::acceptor& acceptor = impl_->acceptor;
   try {
     acceptor.open(endpoint.protocol());
-    acceptor.set_option(tcp::acceptor::reuse_address(platform::reuseListeningAddress()));
+    acceptor.set_option(tcp::acceptor::reuse_address(kReuseListeningAddress));
     acceptor.bind(endpoint);
     acceptor.listen(tcp::acceptor::max_listen_connections);
   } catch (...) {

@@ -2,9 +2,8 @@
 #include <exception>
 #include <iostream>
 
-#include "board/board_connection.h"
+#include "board/chosen_board.h"
 #include "command_line/command_line.h"
-#include "command_line/invocation.h"
 
 namespace {
 
@@ -32,8 +31,8 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   try {
-    BoardConnection connection(invocation.board);
-    invocation.action(connection.session());
+    ChosenBoard board(invocation.board);
+    invocation.action(board.slot());
     return kSuccess;
   } catch (const std::exception& error) {
     // A BoardError names the operation and the board; anything else is as unexpected.

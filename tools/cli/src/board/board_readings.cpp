@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "Bravik.h"
-#include "model/network_words.h"
+#include "model/readings.h"
 
 namespace bravik::cli {
 namespace {
@@ -49,46 +49,46 @@ const std::array<NetworkSetting, 3> kNetworkSettings = {{
 
 // The readers cannot give a text of 16 bytes (such as the mask 255.255.255.128) and fail on
 // it; the two register words then still tell the setting.
-std::string readNetworkSetting(const BoardSession& session, const NetworkSetting& setting) {
+std::string readNetworkSetting(const ConnectedSlot& slot, const NetworkSetting& setting) {
   std::array<char, kAddressTextCapacity> text{};
-  if (setting.reader(session.slot(), text.data()) == kSuccess) return text.data();
+  if (setting.reader(slot.number(), text.data()) == kSuccess) return text.data();
   std::uint16_t firstOctets = 0;
   std::uint16_t lastOctets = 0;
   const bool wordsRead =
-      AccessBoardRegister(session.slot(), kReadAccess, kNetworkBank, setting.firstOctetsRegister, &firstOctets) ==
+      AccessBoardRegister(slot.number(), kReadAccess, kNetworkBank, setting.firstOctetsRegister, &firstOctets) ==
           kSuccess &&
-      AccessBoardRegister(session.slot(), kReadAccess, kNetworkBank, setting.lastOctetsRegister, &lastOctets) ==
+      AccessBoardRegister(slot.number(), kReadAccess, kNetworkBank, setting.lastOctetsRegister, &lastOctets) ==
           kSuccess;
-  session.require(wordsRead ? kSuccess : 0, setting.operation);
+  slot.require(wordsRead ? kSuccess : 0, setting.operation);
   return dottedTextFromWords(firstOctets, lastOctets);
 }
 
 }  // namespace
 
-std::optional<Readings> readReadingsUnless(const BoardSession& session, std::uint8_t bank,
+std::optional<Readings> readReadingsUnless(const ConnectedSlot& slot, std::uint8_t bank,
                                            bool (*stopRequested)()) {
   Readings readings{};
   for (std::size_t index = 0; index < kChannels.size(); ++index) {
     if (stopRequested()) return std::nullopt;
     const ChannelInfo& channel = kChannels[index];
-    session.require(readingFunction(channel.channel)(session.slot(), bank, &readings[index]), channel.operation);
+    slot.require(readingFunction(channel.channel)(slot.number(), bank, &readings[index]), channel.operation);
   }
   return readings;
 }
 
-Readings readReadings(const BoardSession& session, std::uint8_t bank) {
-  return *readReadingsUnless(session, bank, [] { return false; });
+Readings readReadings(const ConnectedSlot& slot, std::uint8_t bank) {
+  return *readReadingsUnless(slot, bank, [] { return false; });
 }
 
-std::uint16_t readPortSetting(const BoardSession& session, std::uint8_t bank) {
+std::uint16_t readPortSetting(const ConnectedSlot& slot, std::uint8_t bank) {
   std::uint16_t port = 0;
-  session.require(GetPort(session.slot(), bank, &port), "GetPort");
+  slot.require(GetPort(slot.number(), bank, &port), "GetPort");
   return port;
 }
 
-NetworkSettings readNetworkSettings(const BoardSession& session) {
-  return {readNetworkSetting(session, kNetworkSettings[0]), readNetworkSetting(session, kNetworkSettings[1]),
-          readNetworkSetting(session, kNetworkSettings[2])};
+NetworkSettings readNetworkSettings(const ConnectedSlot& slot) {
+  return {readNetworkSetting(slot, kNetworkSettings[0]), readNetworkSetting(slot, kNetworkSettings[1]),
+          readNetworkSetting(slot, kNetworkSettings[2])};
 }
 
 }  // namespace bravik::cli

@@ -3,9 +3,7 @@
 #include <iostream>
 
 #include "bravik_version.h"
-#include "commands/commands.h"
 #include "command_line/validators.h"
-#include "parsing/limits.h"
 
 namespace bravik::cli {
 namespace {

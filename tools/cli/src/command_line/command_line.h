@@ -1,17 +1,36 @@
-// The whole command line of bravik: global options, every command group, and how a parse error
-// is shown.
+// The whole command line of bravik: what it asks for (which board, and the command to run on it
+// once connected), global options, every command group, and how a parse error is shown.
 #pragma once
 
+#include <functional>
 #include <memory>
 #include <string_view>
 
 #include <CLI/CLI.hpp>
 
-#include "command_line/invocation.h"
+#include "board/chosen_board.h"
+#include "board/connected_slot.h"
 
 namespace bravik::cli {
 
+using CommandAction = std::function<void(ConnectedSlot&)>;
+
+struct Invocation {
+  BoardChoice board;
+  CommandAction action;  // set by the chosen subcommand's callback
+};
+
 [[nodiscard]] std::unique_ptr<CLI::App> makeApplication(Invocation& invocation);
+
+// Each command group (one source file in commands/) adds its subcommands to the application. A
+// subcommand's callback, run once parsing has succeeded, puts the work to do on the board into
+// the invocation.
+void addStatusCommand(CLI::App& app, Invocation& invocation);
+void addRegisterCommands(CLI::App& app, Invocation& invocation);
+void addEepromCommands(CLI::App& app, Invocation& invocation);
+void addI2cCommands(CLI::App& app, Invocation& invocation);
+void addNetworkCommands(CLI::App& app, Invocation& invocation);
+void addMonitorCommand(CLI::App& app, Invocation& invocation);
 
 // "bravik: MESSAGE" and the usage of the subcommand that was being parsed, on stderr.
 void printUsageError(const CLI::App& app, std::string_view message);

@@ -4,8 +4,8 @@
 #include <cstdlib>
 
 #include "parsing/board_endpoint.h"
-#include "parsing/dotted_address.h"
 #include "parsing/number_text.h"
+#include "parsing/strict_ipv4.h"
 
 namespace bravik::cli {
 
@@ -20,8 +20,8 @@ CLI::Validator numberUpTo(std::uint64_t maximum) {
       "0.." + std::to_string(maximum));
 }
 
-CLI::Validator dottedAddress() {
-  return CLI::Validator([](std::string& text) { return dottedAddressProblem(text).value_or(std::string()); },
+CLI::Validator strictIpv4() {
+  return CLI::Validator([](std::string& text) { return parseStrictIpv4(text).problem; },
                         "", "dotted IPv4 address");
 }
 

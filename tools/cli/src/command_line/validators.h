@@ -1,5 +1,5 @@
-// Checks that CLI11 runs on arguments while parsing, so that out-of-range values are refused as
-// bad usage before anything is sent.
+// Checks that CLI11 runs on arguments while parsing, and the largest values the board and the
+// library take, so that out-of-range values are refused as bad usage before anything is sent.
 #pragma once
 
 #include <cstdint>
@@ -13,8 +13,8 @@ namespace bravik::cli {
 // which would read a leading zero as octal.
 [[nodiscard]] CLI::Validator numberUpTo(std::uint64_t maximum);
 
-// Dotted IPv4 text, strictly (see parsing/dotted_address.h).
-[[nodiscard]] CLI::Validator dottedAddress();
+// Dotted IPv4 text, strictly (see parsing/strict_ipv4.h).
+[[nodiscard]] CLI::Validator strictIpv4();
 
 // A number of seconds above 0 and at most `maximum`.
 [[nodiscard]] CLI::Validator positiveSeconds(double maximum);
@@ -27,3 +27,17 @@ CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& ta
                        const std::string& description);
 
 }  // namespace bravik::cli
+
+// The largest values the board and the library take.
+namespace bravik::cli::limits {
+
+inline constexpr std::uint32_t kSlot = 1023;
+inline constexpr std::uint32_t kBank = 15;
+inline constexpr std::uint32_t kRegister = 2047;
+inline constexpr std::uint32_t kWord = 0xFFFF;
+inline constexpr std::uint32_t kByte = 0xFF;
+inline constexpr std::uint32_t kEepromAddress = 0xFFFF;
+inline constexpr std::uint32_t kEepromSize = kEepromAddress + 1;
+inline constexpr std::uint32_t kI2cCount = 0xFF;
+
+}  // namespace bravik::cli::limits

@@ -6,13 +6,11 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "board/board_error.h"
+#include "board/connected_slot.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
-#include "format/hex_dump.h"
 #include "format/hex_text.h"
 #include "format/progress_bar.h"
-#include "parsing/limits.h"
 #include "terminal/terminal.h"
 
 namespace bravik::cli {
@@ -40,23 +38,23 @@ std::string byteAt(const EepromOptions& options, std::uint32_t address, std::str
          std::string(separator) + decimalAndHex(byte, kByteDigits);
 }
 
-void readByte(BoardSession& session, const EepromOptions& options) {
+void readByte(ConnectedSlot& slot, const EepromOptions& options) {
   std::uint8_t byte = 0;
-  session.require(EEPROM_Read(session.slot(), static_cast<std::uint8_t>(options.bank),
+  slot.require(EEPROM_Read(slot.number(), static_cast<std::uint8_t>(options.bank),
                               static_cast<std::uint16_t>(options.address), &byte),
                   "EEPROM_Read");
   std::cout << byteAt(options, options.address, ": ", byte) << '\n';
 }
 
-void writeByte(BoardSession& session, const EepromOptions& options) {
+void writeByte(ConnectedSlot& slot, const EepromOptions& options) {
   const auto byte = static_cast<std::uint8_t>(options.byte);
-  session.require(EEPROM_Write(session.slot(), static_cast<std::uint8_t>(options.bank),
+  slot.require(EEPROM_Write(slot.number(), static_cast<std::uint8_t>(options.bank),
                                static_cast<std::uint16_t>(options.address), byte),
                   "EEPROM_Write");
   std::cout << byteAt(options, options.address, " <- ", byte) << '\n';
 }
 
-void dump(BoardSession& session, const EepromOptions& options) {
+void dump(ConnectedSlot& slot, const EepromOptions& options) {
   std::vector<std::uint8_t> bytes;
   bytes.reserve(options.length);
   std::optional<ProgressBar> progress;
@@ -68,13 +66,13 @@ void dump(BoardSession& session, const EepromOptions& options) {
   while (bytes.size() < options.length && result == 1) {
     const auto address = static_cast<std::uint16_t>(options.start + bytes.size());
     std::uint8_t byte = 0;
-    result = EEPROM_Read(session.slot(), static_cast<std::uint8_t>(options.bank), address, &byte);
+    result = EEPROM_Read(slot.number(), static_cast<std::uint8_t>(options.bank), address, &byte);
     if (result != 1 && !retried) {
       // A fresh connection for one more try: a late reply to the failed read must not be taken
       // for the next one. The try after it must succeed.
       retried = true;
       try {
-        session.reconnect();
+        slot.reconnect();
       } catch (const BoardError&) {
         break;
       }
@@ -90,7 +88,7 @@ void dump(BoardSession& session, const EepromOptions& options) {
   progress.reset();
   // What was read before a failure is still shown.
   std::cout << hexDump(options.start, bytes);
-  session.require(result, "EEPROM_Read");
+  slot.require(result, "EEPROM_Read");
 }
 
 }  // namespace
@@ -103,14 +101,14 @@ void addEepromCommands(CLI::App& app, Invocation& invocation) {
   CLI::App* read = group->add_subcommand("read", "Read one byte");
   addNumber(*read, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
   read->callback([options, &invocation] {
-    invocation.action = [options](BoardSession& session) { readByte(session, *options); };
+    invocation.action = [options](ConnectedSlot& slot) { readByte(slot, *options); };
   });
 
   CLI::App* write = group->add_subcommand("write", "Write one byte");
   addNumber(*write, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
   addNumber(*write, "BYTE", options->byte, limits::kByte, "Byte, 0 to 255")->required();
   write->callback([options, &invocation] {
-    invocation.action = [options](BoardSession& session) { writeByte(session, *options); };
+    invocation.action = [options](ConnectedSlot& slot) { writeByte(slot, *options); };
   });
 
   CLI::App* dumpCommand = group->add_subcommand(
@@ -123,7 +121,7 @@ void addEepromCommands(CLI::App& app, Invocation& invocation) {
     if (options->start + options->length > limits::kEepromSize) {
       throw CLI::ValidationError("--length", "the range ends beyond the last EEPROM address, 65535");
     }
-    invocation.action = [options](BoardSession& session) { dump(session, *options); };
+    invocation.action = [options](ConnectedSlot& slot) { dump(slot, *options); };
   });
 }
 

@@ -7,11 +7,9 @@
 #include <vector>
 
 #include "Bravik.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
-#include "format/hex_dump.h"
 #include "format/hex_text.h"
-#include "parsing/limits.h"
 
 namespace bravik::cli {
 namespace {
@@ -32,20 +30,20 @@ struct I2cOptions {
 // Every value was checked to be a byte on parsing.
 std::uint8_t asByte(std::uint32_t value) { return static_cast<std::uint8_t>(value); }
 
-void readDevice(BoardSession& session, const I2cOptions& options) {
+void readDevice(ConnectedSlot& slot, const I2cOptions& options) {
   // Never an empty buffer: the library refuses a null pointer, also for a count of 0.
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(options.count, 1));
-  session.require(I2C_Read(session.slot(), asByte(options.prefix), asByte(options.header), asByte(options.count),
+  slot.require(I2C_Read(slot.number(), asByte(options.prefix), asByte(options.header), asByte(options.count),
                            buffer.data(), asByte(options.opening), asByte(options.closing)),
                   "I2C_Read");
   // Offsets as the device numbers its bytes from the prefix (the start address on most).
   std::cout << hexDump(options.prefix, std::span(buffer).first(options.count));
 }
 
-void writeDevice(BoardSession& session, const I2cOptions& options) {
+void writeDevice(ConnectedSlot& slot, const I2cOptions& options) {
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t value : options.bytes) bytes.push_back(asByte(value));
-  session.require(I2C_Write(session.slot(), asByte(options.prefix), asByte(options.header), bytes.data(),
+  slot.require(I2C_Write(slot.number(), asByte(options.prefix), asByte(options.header), bytes.data(),
                             asByte(static_cast<std::uint32_t>(bytes.size())), asByte(options.opening),
                             asByte(options.closing)),
                   "I2C_Write");
@@ -75,7 +73,7 @@ void addI2cCommands(CLI::App& app, Invocation& invocation) {
   addCallerBytes(*read, *readOptions);
   addNumber(*read, "--count", readOptions->count, limits::kI2cCount, "Bytes to read, 0 to 255")->required();
   read->callback([readOptions, &invocation] {
-    invocation.action = [readOptions](BoardSession& session) { readDevice(session, *readOptions); };
+    invocation.action = [readOptions](ConnectedSlot& slot) { readDevice(slot, *readOptions); };
   });
 
   auto writeOptions = std::make_shared<I2cOptions>();
@@ -89,7 +87,7 @@ void addI2cCommands(CLI::App& app, Invocation& invocation) {
     if (writeOptions->bytes.size() > limits::kI2cCount) {
       throw CLI::ValidationError("BYTES", "at most 255 bytes, not " + std::to_string(writeOptions->bytes.size()));
     }
-    invocation.action = [writeOptions](BoardSession& session) { writeDevice(session, *writeOptions); };
+    invocation.action = [writeOptions](ConnectedSlot& slot) { writeDevice(slot, *writeOptions); };
   });
 }
 

@@ -11,15 +11,12 @@
 #include <string>
 #include <thread>
 
-#include "board/board_error.h"
 #include "board/board_readings.h"
+#include "board/connected_slot.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/readings_format.h"
 #include "format/text_table.h"
-#include "format/timestamp.h"
-#include "parsing/limits.h"
-#include "terminal/interrupt.h"
 #include "terminal/terminal.h"
 
 namespace bravik::cli {
@@ -129,13 +126,13 @@ class SampleClock {
   std::chrono::steady_clock::time_point next_;
 };
 
-void monitor(BoardSession& session, const MonitorOptions& options) {
+void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   const auto bank = static_cast<std::uint8_t>(options.bank);
   catchInterrupt();
   std::optional<CsvLog> csv;
   if (!options.csvPath.empty()) csv.emplace(options.csvPath, options.append);
   std::optional<SampleDisplay> display;
-  if (options.csvPath != kStandardOutput) display.emplace(options, session.board());
+  if (options.csvPath != kStandardOutput) display.emplace(options, slot.board());
 
   SampleClock clock(options.intervalSeconds);
   std::uint64_t taken = 0;
@@ -144,7 +141,7 @@ void monitor(BoardSession& session, const MonitorOptions& options) {
   for (std::uint64_t number = 1; !interruptRequested(); ++number) {
     std::optional<Readings> readings;
     try {
-      readings = readReadingsUnless(session, bank, interruptRequested);
+      readings = readReadingsUnless(slot, bank, interruptRequested);
       if (!readings) break;  // Ctrl-C within the sample
       lastFailed = false;
     } catch (const BoardError& error) {
@@ -153,7 +150,7 @@ void monitor(BoardSession& session, const MonitorOptions& options) {
       ++failed;
       std::cout.flush();
       std::cerr << "bravik: " << error.what() << "; connecting again\n";
-      session.reconnect();
+      slot.reconnect();
     }
     ++taken;
     if (readings) {
@@ -166,7 +163,7 @@ void monitor(BoardSession& session, const MonitorOptions& options) {
   }
   if (failed > 0) {
     throw BoardError(std::to_string(failed) + " of " + std::to_string(taken) + " samples failed on board " +
-                     session.board());
+                     slot.board());
   }
 }
 
@@ -213,7 +210,7 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
   command->add_flag("--force", options->force, "Replace the CSV file if it exists")->excludes(append);
   command->callback([options, &invocation] {
     checkLogChoice(*options);
-    invocation.action = [options](BoardSession& session) { monitor(session, *options); };
+    invocation.action = [options](ConnectedSlot& slot) { monitor(slot, *options); };
   });
 }
 

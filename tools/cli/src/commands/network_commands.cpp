@@ -6,8 +6,8 @@
 
 #include "Bravik.h"
 #include "board/board_readings.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/text_table.h"
 
 namespace bravik::cli {
@@ -38,17 +38,17 @@ const std::array<Setting, 3> kSettings = {{
     {kGatewayLabel, &NetworkOptions::gateway, "SetEthIPGateway", SetEthIPGateway},
 }};
 
-void show(BoardSession& session) {
-  const NetworkSettings settings = readNetworkSettings(session);
+void show(ConnectedSlot& slot) {
+  const NetworkSettings settings = readNetworkSettings(slot);
   std::cout << formatTable({{kAddressLabel, settings.address}, {kMaskLabel, settings.mask}, {kGatewayLabel, settings.gateway}},
                            {Align::left, Align::left});
 }
 
-void set(BoardSession& session, const NetworkOptions& options) {
+void set(ConnectedSlot& slot, const NetworkOptions& options) {
   for (const Setting& setting : kSettings) {
     const std::string& text = options.*setting.text;
     if (text.empty()) continue;
-    session.require(setting.setter(session.slot(), text.c_str()), setting.operation);
+    slot.require(setting.setter(slot.number(), text.c_str()), setting.operation);
     std::cout << setting.label << " set to " << text << '\n';
   }
 }
@@ -64,14 +64,14 @@ void addNetworkCommands(CLI::App& app, Invocation& invocation) {
   auto options = std::make_shared<NetworkOptions>();
   CLI::App* setCommand = group->add_subcommand(
       "set", "Store new settings on the board (data only: the tool keeps talking to the address it was given)");
-  setCommand->add_option("--address", options->address, "IP address")->check(dottedAddress())->type_name("A.B.C.D");
-  setCommand->add_option("--mask", options->mask, "Subnet mask")->check(dottedAddress())->type_name("A.B.C.D");
-  setCommand->add_option("--gateway", options->gateway, "Gateway")->check(dottedAddress())->type_name("A.B.C.D");
+  setCommand->add_option("--address", options->address, "IP address")->check(strictIpv4())->type_name("A.B.C.D");
+  setCommand->add_option("--mask", options->mask, "Subnet mask")->check(strictIpv4())->type_name("A.B.C.D");
+  setCommand->add_option("--gateway", options->gateway, "Gateway")->check(strictIpv4())->type_name("A.B.C.D");
   setCommand->callback([options, &invocation] {
     if (options->address.empty() && options->mask.empty() && options->gateway.empty()) {
       throw CLI::ValidationError("ip set", "give at least one of --address, --mask and --gateway");
     }
-    invocation.action = [options](BoardSession& session) { set(session, *options); };
+    invocation.action = [options](ConnectedSlot& slot) { set(slot, *options); };
   });
 }
 

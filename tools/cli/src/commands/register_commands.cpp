@@ -3,10 +3,9 @@
 #include <memory>
 
 #include "Bravik.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/hex_text.h"
-#include "parsing/limits.h"
 
 namespace bravik::cli {
 namespace {
@@ -26,17 +25,17 @@ std::string registerName(const RegisterOptions& options) {
   return "bank " + std::to_string(options.bank) + ", register " + std::to_string(options.reg);
 }
 
-void readRegister(BoardSession& session, const RegisterOptions& options) {
+void readRegister(ConnectedSlot& slot, const RegisterOptions& options) {
   std::uint16_t word = 0;
-  session.require(AccessBoardRegister(session.slot(), kRead, static_cast<std::uint16_t>(options.bank),
+  slot.require(AccessBoardRegister(slot.number(), kRead, static_cast<std::uint16_t>(options.bank),
                                       static_cast<std::uint16_t>(options.reg), &word),
                   "AccessBoardRegister");
   std::cout << registerName(options) << ": " << decimalAndHex(word, kWordDigits) << '\n';
 }
 
-void writeRegister(BoardSession& session, const RegisterOptions& options) {
+void writeRegister(ConnectedSlot& slot, const RegisterOptions& options) {
   auto word = static_cast<std::uint16_t>(options.value);
-  session.require(AccessBoardRegister(session.slot(), kWrite, static_cast<std::uint16_t>(options.bank),
+  slot.require(AccessBoardRegister(slot.number(), kWrite, static_cast<std::uint16_t>(options.bank),
                                       static_cast<std::uint16_t>(options.reg), &word),
                   "AccessBoardRegister");
   std::cout << registerName(options) << " <- " << decimalAndHex(word, kWordDigits) << '\n';
@@ -56,7 +55,7 @@ void addRegisterCommands(CLI::App& app, Invocation& invocation) {
   CLI::App* read = group->add_subcommand("read", "Read a register word");
   addAddressArguments(*read, *readOptions);
   read->callback([readOptions, &invocation] {
-    invocation.action = [readOptions](BoardSession& session) { readRegister(session, *readOptions); };
+    invocation.action = [readOptions](ConnectedSlot& slot) { readRegister(slot, *readOptions); };
   });
 
   auto writeOptions = std::make_shared<RegisterOptions>();
@@ -64,7 +63,7 @@ void addRegisterCommands(CLI::App& app, Invocation& invocation) {
   addAddressArguments(*write, *writeOptions);
   addNumber(*write, "VALUE", writeOptions->value, limits::kWord, "Word, 0 to 65535")->required();
   write->callback([writeOptions, &invocation] {
-    invocation.action = [writeOptions](BoardSession& session) { writeRegister(session, *writeOptions); };
+    invocation.action = [writeOptions](ConnectedSlot& slot) { writeRegister(slot, *writeOptions); };
   });
 }
 

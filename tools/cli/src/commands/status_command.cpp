@@ -4,10 +4,9 @@
 
 #include "Bravik.h"
 #include "board/board_readings.h"
+#include "command_line/command_line.h"
 #include "command_line/validators.h"
-#include "commands/commands.h"
 #include "format/status_report.h"
-#include "parsing/limits.h"
 
 namespace bravik::cli {
 namespace {
@@ -17,16 +16,16 @@ struct StatusOptions {
   bool json = false;
 };
 
-void runStatus(BoardSession& session, const StatusOptions& options) {
+void runStatus(ConnectedSlot& slot, const StatusOptions& options) {
   const auto bank = static_cast<std::uint8_t>(options.bank);
   StatusReport report;
-  report.board = session.board();
-  report.slot = session.slot();
+  report.board = slot.board();
+  report.slot = slot.number();
   report.bank = bank;
   report.revision = GetAPIRev();
-  report.readings = readReadings(session, bank);
-  report.portSetting = readPortSetting(session, bank);
-  report.network = readNetworkSettings(session);
+  report.readings = readReadings(slot, bank);
+  report.portSetting = readPortSetting(slot, bank);
+  report.network = readNetworkSettings(slot);
   std::cout << (options.json ? statusJson(report) + '\n' : statusTable(report));
 }
 
@@ -39,7 +38,7 @@ void addStatusCommand(CLI::App& app, Invocation& invocation) {
   addNumber(*status, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
   status->add_flag("--json", options->json, "One JSON object, for scripts");
   status->callback([options, &invocation] {
-    invocation.action = [options](BoardSession& session) { runStatus(session, *options); };
+    invocation.action = [options](ConnectedSlot& slot) { runStatus(slot, *options); };
   });
 }
 

@@ -1,6 +1,8 @@
-// The readings for people (a table, or one aligned line per sample) and for logs (CSV).
+// The readings for people (a table, or one aligned line per sample) and for logs (CSV), and the
+// times of the samples as ISO 8601 text in UTC with milliseconds: 2024-01-15T10:20:30.123Z.
 #pragma once
 
+#include <chrono>
 #include <string>
 #include <vector>
 
@@ -22,5 +24,7 @@ namespace bravik::cli {
 // CSV: "timestamp,vcc,...,temperature", then the values exactly as read.
 [[nodiscard]] std::string csvHeaderLine();
 [[nodiscard]] std::string csvLine(const std::string& timestamp, const Readings& readings);
+
+[[nodiscard]] std::string utcTimestamp(std::chrono::system_clock::time_point time);
 
 }  // namespace bravik::cli

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <string_view>
 
@@ -43,5 +44,14 @@ struct NetworkSettings {
   std::string mask;
   std::string gateway;
 };
+
+// "a.b.c.d" from the two register words that the board stores a network setting in: the word of
+// octets a and b and the word of octets c and d, each with the earlier octet in the low byte.
+[[nodiscard]] inline std::string dottedTextFromWords(std::uint16_t firstOctets, std::uint16_t lastOctets) {
+  const auto octetPair = [](std::uint16_t word) {
+    return std::to_string(word & 0xFFU) + '.' + std::to_string(word >> 8U);
+  };
+  return octetPair(firstOctets) + '.' + octetPair(lastOctets);
+}
 
 }  // namespace bravik::cli

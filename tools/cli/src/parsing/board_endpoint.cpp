@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "parsing/dotted_address.h"
+#include "parsing/strict_ipv4.h"
 #include "parsing/number_text.h"
 
 namespace bravik::cli {
@@ -29,7 +29,7 @@ ParsedEndpoint parseBoardEndpoint(std::string_view text) {
 
   if (host.empty()) return {{}, shown + " has no host before the colon"};
   if (looksNumeric(host)) {
-    if (auto problem = dottedAddressProblem(host)) return {{}, *problem};
+    if (const ParsedIpv4 address = parseStrictIpv4(host); !address.ok()) return {{}, address.problem};
   } else if (!std::ranges::all_of(host, isNameCharacter)) {
     return {{}, shown + ": the host must be dotted IPv4 text or a host name"};
   }

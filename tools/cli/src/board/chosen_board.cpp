@@ -1,0 +1,59 @@
+#include "board/chosen_board.h"
+
+#include <iostream>
+#include <system_error>
+
+#include <asio.hpp>
+
+#include "parsing/board_endpoint.h"
+
+namespace bravik::cli {
+namespace {
+
+constexpr const char* kBuiltInBoardAddress = "127.0.0.1";
+
+// The library takes dotted IPv4 text only; a host name is looked up here.
+std::string ipv4TextOf(const std::string& host) {
+  if (looksNumeric(host)) return host;
+  asio::io_context context;
+  asio::ip::tcp::resolver resolver(context);
+  asio::error_code error;
+  const auto results = resolver.resolve(asio::ip::tcp::v4(), host, "", error);
+  if (error || results.empty()) {
+    throw BoardError("cannot find the IPv4 address of board host '" + host + "'" +
+                     (error ? ": " + error.message() : std::string()));
+  }
+  return results.begin()->endpoint().address().to_string();
+}
+
+std::unique_ptr<board::Simulator> startBuiltInBoard() {
+  board::SimulatorOptions options;
+  options.listenAddress = kBuiltInBoardAddress;
+  options.port = 0;
+  try {
+    auto simulator = std::make_unique<board::Simulator>(std::move(options));
+    simulator->start();
+    simulator->runInBackground();
+    return simulator;
+  } catch (const std::system_error& error) {
+    throw BoardError(std::string("cannot start the built-in simulated board: ") + error.what());
+  }
+}
+
+}  // namespace
+
+ChosenBoard::ChosenBoard(const BoardChoice& choice) {
+  const auto slot = static_cast<std::uint16_t>(choice.slot);  // at most 1023, checked on parsing
+  if (choice.endpoint.empty()) {
+    builtIn_ = startBuiltInBoard();
+    const BoardEndpoint endpoint{kBuiltInBoardAddress, builtIn_->port()};
+    std::cerr << "bravik: no --board given; using the built-in simulated board on " << endpoint.text() << '\n';
+    slot_.emplace(endpoint.text(), endpoint.host, endpoint.port, slot);
+    return;
+  }
+  const ParsedEndpoint parsed = parseBoardEndpoint(choice.endpoint);
+  if (!parsed.ok()) throw BoardError(parsed.problem);
+  slot_.emplace(parsed.endpoint.text(), ipv4TextOf(parsed.endpoint.host), parsed.endpoint.port, slot);
+}
+
+}  // namespace bravik::cli

@@ -1,0 +1,41 @@
+#include "board/connected_slot.h"
+
+#include "Bravik.h"
+
+namespace bravik::cli {
+namespace {
+
+constexpr std::uint8_t kSuccess = 1;
+
+}  // namespace
+
+ConnectedSlot::ConnectedSlot(std::string boardText, const std::string& ipText, std::uint16_t port,
+                             std::uint16_t number)
+    : board_(std::move(boardText)), ipText_(ipText), port_(port), number_(number) {
+  connect();
+}
+
+void ConnectedSlot::connect() {
+  if (Connect(number_, ipText_.c_str(), port_) != kSuccess) {
+    // A failed connection still leaves its socket in the slot.
+    Disconnect(number_);
+    throw BoardError("cannot connect to board " + board_ + " (slot " + std::to_string(number_) + ")");
+  }
+}
+
+void ConnectedSlot::reconnect() {
+  Disconnect(number_);
+  connect();
+}
+
+ConnectedSlot::~ConnectedSlot() { Disconnect(number_); }
+
+std::string ConnectedSlot::failureText(std::string_view operation) const {
+  return std::string(operation) + " failed on board " + board_ + " (slot " + std::to_string(number_) + ")";
+}
+
+void ConnectedSlot::require(std::uint8_t resultFlag, std::string_view operation) const {
+  if (resultFlag != kSuccess) throw BoardError(failureText(operation));
+}
+
+}  // namespace bravik::cli
