@@ -107,8 +107,8 @@ int main(int argc, char** argv) {
     line << "Board " << kAddress << ':' << result.port << " (slot " << result.slot << "): ";
     if (result.failure.empty()) {
       char values[96];
-      std::snprintf(values, sizeof values, "%u rounds, VCC %.3f V, temperature %.0f to %.0f", result.rounds,
-                    result.vcc, result.lowestTemperature, result.highestTemperature);
+      std::snprintf(values, sizeof values, "%u rounds, VCC %.3f V, temperature %.0f to %.0f", result.rounds, result.vcc,
+                    result.lowestTemperature, result.highestTemperature);
       line << values;
     } else {
       line << result.failure << " after " << result.rounds << " rounds";

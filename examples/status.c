@@ -22,12 +22,12 @@ enum {
 
 static const char kDefaultAddress[] = "127.0.0.1";
 
-typedef uint8_t (*reading_function)(uint16_t connIndex, uint8_t bank, double *value);
-typedef uint8_t (*text_function)(uint16_t connIndex, char *addressBuffer);
+typedef uint8_t (*reading_function)(uint16_t connIndex, uint8_t bank, double* value);
+typedef uint8_t (*text_function)(uint16_t connIndex, char* addressBuffer);
 
 /* Parses a TCP port, 1 to 65535; returns 0 for anything else. */
-static uint16_t parse_port(const char *text) {
-  char *end = NULL;
+static uint16_t parse_port(const char* text) {
+  char* end = NULL;
   const unsigned long port = strtoul(text, &end, 10);
   if (end == text || *end != '\0' || port == 0 || port > 65535UL) {
     return 0;
@@ -36,7 +36,7 @@ static uint16_t parse_port(const char *text) {
 }
 
 /* Prints one reading; returns 1 when it was read. */
-static int print_reading(const char *name, reading_function read, const char *format) {
+static int print_reading(const char* name, reading_function read, const char* format) {
   double value = 0.0;
   if (!read(kSlot, kBank, &value)) {
     printf("  %-18s (failed)\n", name);
@@ -49,7 +49,7 @@ static int print_reading(const char *name, reading_function read, const char *fo
 }
 
 /* Prints one network setting; returns 1 when it was read. */
-static int print_text(const char *name, text_function read) {
+static int print_text(const char* name, text_function read) {
   char text[kAddressTextSize] = {0};
   if (!read(kSlot, text)) {
     printf("  %-18s (failed)\n", name);
@@ -63,9 +63,9 @@ static int print_status(void) {
   /* A table in automatic storage: the address of a function imported from a DLL is no
    * constant for a static initializer. */
   const struct {
-    const char *name;
+    const char* name;
     reading_function read;
-    const char *format;
+    const char* format;
   } readings[] = {
       {"VCC", Get_VCC, "%.3f V"},
       {"VCC1", Get_VCC1, "%.3f V"},
@@ -78,7 +78,7 @@ static int print_status(void) {
       {"Temperature", Get_temperature, "%.0f"},
   };
   const struct {
-    const char *name;
+    const char* name;
     text_function read;
   } settings[] = {
       {"IP address", readIPConfiguration},
@@ -104,8 +104,8 @@ static int print_status(void) {
   return all_read;
 }
 
-int main(int argc, char **argv) {
-  const char *address = kDefaultAddress;
+int main(int argc, char** argv) {
+  const char* address = kDefaultAddress;
   uint16_t port = 0;
   int all_read = 0;
 

@@ -110,8 +110,8 @@ bool printStatus(const BoardConnection& board) {
   printName("Port setting");
   std::uint16_t portSetting = 0;
   if (GetPort(board.slot(), kBank, &portSetting) != 0) {
-    std::cout << "0x" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << std::right
-              << portSetting << std::dec << std::setfill(' ') << '\n';
+    std::cout << "0x" << std::hex << std::uppercase << std::setw(4) << std::setfill('0') << std::right << portSetting
+              << std::dec << std::setfill(' ') << '\n';
   } else {
     std::cout << "(failed)\n";
     allRead = false;
@@ -141,8 +141,7 @@ int main(int argc, char** argv) {
 
   const std::optional<std::uint16_t> port = arguments.size() >= 2 ? parsePort(arguments[1]) : std::nullopt;
   if (!port || arguments.size() > 3) {
-    std::cerr << "usage: " << arguments[0] << " PORT [ADDRESS]   (ADDRESS defaults to " << kDefaultAddress
-              << ")\n";
+    std::cerr << "usage: " << arguments[0] << " PORT [ADDRESS]   (ADDRESS defaults to " << kDefaultAddress << ")\n";
     return kExitUsage;
   }
   const std::string address(arguments.size() == 3 ? std::string_view(arguments[2]) : kDefaultAddress);

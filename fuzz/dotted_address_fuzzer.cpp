@@ -18,8 +18,8 @@ namespace {
 using namespace bravik;
 using fuzz::require;
 
-constexpr std::size_t kShortestAddress = 7;   // 0.0.0.0
-constexpr std::size_t kLongestAddress = 15;   // 255.255.255.255
+constexpr std::size_t kShortestAddress = 7;  // 0.0.0.0
+constexpr std::size_t kLongestAddress = 15;  // 255.255.255.255
 
 void checkSplit(const std::string& text) {
   const netconfig::DottedFields fields = netconfig::splitDottedFields(text.c_str());

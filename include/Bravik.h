@@ -62,15 +62,15 @@
 #include <stdint.h> /* NOLINT(modernize-deprecated-headers): a C header */
 
 #if defined(BRAVIK_STATIC)
-#  define BRAVIK_API
+#define BRAVIK_API
 #elif defined(_WIN32)
-#  if defined(BRAVIK_BUILDING_LIBRARY)
-#    define BRAVIK_API __declspec(dllexport)
-#  else
-#    define BRAVIK_API __declspec(dllimport)
-#  endif
+#if defined(BRAVIK_BUILDING_LIBRARY)
+#define BRAVIK_API __declspec(dllexport)
 #else
-#  define BRAVIK_API __attribute__((visibility("default")))
+#define BRAVIK_API __declspec(dllimport)
+#endif
+#else
+#define BRAVIK_API __attribute__((visibility("default")))
 #endif
 
 #ifdef __cplusplus
@@ -92,7 +92,7 @@ extern "C" {
  * attempt. A socket that the slot already held is not closed:
  * call `Disconnect` before connecting a slot again.
  */
-BRAVIK_API uint8_t Connect(uint16_t connIndex, const char *ipText, uint16_t tcpPort);
+BRAVIK_API uint8_t Connect(uint16_t connIndex, const char* ipText, uint16_t tcpPort);
 
 /*
  * Closes the socket of slot `connIndex`. Returns 1 when the operating system
@@ -118,8 +118,8 @@ BRAVIK_API uint8_t Disconnect(uint16_t connIndex);
  * `*data` unchanged.
  * On a failed read `*data` receives a word that carries no meaning.
  */
-BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uint16_t bank,
-                                       uint16_t reg, uint16_t *data);
+BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uint16_t bank, uint16_t reg,
+                                       uint16_t* data);
 
 /* ---------------------------------------------------------------------------
  * Supply and measurement readings
@@ -131,23 +131,23 @@ BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uin
  * ------------------------------------------------------------------------- */
 
 /* VCC rail voltage, register 39. */
-BRAVIK_API uint8_t Get_VCC(uint16_t connIndex, uint8_t bank, double *voltage);
+BRAVIK_API uint8_t Get_VCC(uint16_t connIndex, uint8_t bank, double* voltage);
 /* VCC1 rail voltage, register 64. */
-BRAVIK_API uint8_t Get_VCC1(uint16_t connIndex, uint8_t bank, double *voltage);
+BRAVIK_API uint8_t Get_VCC1(uint16_t connIndex, uint8_t bank, double* voltage);
 /* VCCTX rail voltage, register 40. */
-BRAVIK_API uint8_t Get_VCCTX(uint16_t connIndex, uint8_t bank, double *voltage);
+BRAVIK_API uint8_t Get_VCCTX(uint16_t connIndex, uint8_t bank, double* voltage);
 /* VCCRX rail voltage, register 41. */
-BRAVIK_API uint8_t Get_VCCRX(uint16_t connIndex, uint8_t bank, double *voltage);
+BRAVIK_API uint8_t Get_VCCRX(uint16_t connIndex, uint8_t bank, double* voltage);
 /* Current sense reading, register 36, unscaled. */
-BRAVIK_API uint8_t GetCurrent_sens(uint16_t connIndex, uint8_t bank, double *current);
+BRAVIK_API uint8_t GetCurrent_sens(uint16_t connIndex, uint8_t bank, double* current);
 /* VCC1 current, register 65, unscaled. */
-BRAVIK_API uint8_t GetCurrent_sens_VCC1(uint16_t connIndex, uint8_t bank, double *current);
+BRAVIK_API uint8_t GetCurrent_sens_VCC1(uint16_t connIndex, uint8_t bank, double* current);
 /* VCCTX current, register 37, unscaled. */
-BRAVIK_API uint8_t GetCurrent_sens_VCCTX(uint16_t connIndex, uint8_t bank, double *current);
+BRAVIK_API uint8_t GetCurrent_sens_VCCTX(uint16_t connIndex, uint8_t bank, double* current);
 /* VCCRX current, register 38, unscaled. */
-BRAVIK_API uint8_t GetCurrent_sens_VCCRX(uint16_t connIndex, uint8_t bank, double *current);
+BRAVIK_API uint8_t GetCurrent_sens_VCCRX(uint16_t connIndex, uint8_t bank, double* current);
 /* Temperature, register 16, unscaled. */
-BRAVIK_API uint8_t Get_temperature(uint16_t connIndex, uint8_t bank, double *temperature);
+BRAVIK_API uint8_t Get_temperature(uint16_t connIndex, uint8_t bank, double* temperature);
 
 /* ---------------------------------------------------------------------------
  * Board settings, revision and EEPROM
@@ -170,12 +170,12 @@ BRAVIK_API uint32_t GetAPIRev(void);
  * after it.
  */
 #if defined(SetPort)
-#  undef SetPort
+#undef SetPort
 #endif
 BRAVIK_API uint8_t SetPort(uint16_t connIndex, uint8_t bank, uint16_t port);
 
 /* Reads the port setting, register 2 of `bank`, into `*port` (all 16 bits). */
-BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t *port);
+BRAVIK_API uint8_t GetPort(uint16_t connIndex, uint8_t bank, uint16_t* port);
 
 /* Writes the module supply setting word `power` to register 53 of `bank`. */
 BRAVIK_API uint8_t SetPower(uint16_t connIndex, uint8_t bank, uint16_t power);
@@ -189,32 +189,28 @@ BRAVIK_API uint8_t SetPower(uint16_t connIndex, uint8_t bank, uint16_t power);
 BRAVIK_API uint8_t Set_Module_VCC(uint16_t connIndex, uint8_t bank, float moduleVcc);
 
 /* Writes the VCC noise amplitude word to register 57 of `bank`. */
-BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank,
-                                           uint16_t noiseAmplitude);
+BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank, uint16_t noiseAmplitude);
 
 /*
  * Writes the VCC noise frequency: bits 16-31 to register 58, then bits 0-15
  * to register 59 of `bank`. The second write is made whatever the first gave;
  * returns 1 only when both succeeded.
  */
-BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank,
-                                           uint32_t noiseFrequency);
+BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank, uint32_t noiseFrequency);
 
 /*
  * Reads one EEPROM byte: writes `eepromAddress` to register 10, then reads
  * register 11 of `bank` and stores its low byte in `*eepromByte`. The read is
  * made whatever the address write gave; returns 1 only when both succeeded.
  */
-BRAVIK_API uint8_t EEPROM_Read(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress,
-                               uint8_t *eepromByte);
+BRAVIK_API uint8_t EEPROM_Read(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress, uint8_t* eepromByte);
 
 /*
  * Writes one EEPROM byte: writes `eepromAddress` to register 10, then
  * `eepromByte` (high byte 0) to register 11 of `bank`. The second write is
  * made whatever the first gave; returns 1 only when both succeeded.
  */
-BRAVIK_API uint8_t EEPROM_Write(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress,
-                                uint8_t eepromByte);
+BRAVIK_API uint8_t EEPROM_Write(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress, uint8_t eepromByte);
 
 /* ---------------------------------------------------------------------------
  * I2C transfers
@@ -232,9 +228,8 @@ BRAVIK_API uint8_t EEPROM_Write(uint16_t connIndex, uint8_t bank, uint16_t eepro
  * the frame is still sent and `readBuffer` is not touched. On failure
  * `readBuffer` receives bytes that carry no meaning.
  */
-BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte,
-                            uint8_t byteCount, uint8_t *readBuffer, uint8_t openingByte,
-                            uint8_t closingByte);
+BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte, uint8_t byteCount,
+                            uint8_t* readBuffer, uint8_t openingByte, uint8_t closingByte);
 
 /*
  * Writes `byteCount` bytes of `writeData` in segments of at most 64 bytes,
@@ -244,9 +239,8 @@ BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t head
  * the rest is still sent. Returns 1 when every segment succeeded, and for a
  * count of 0, which sends nothing.
  */
-BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte,
-                             const uint8_t *writeData, uint8_t byteCount, uint8_t openingByte,
-                             uint8_t closingByte);
+BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte, const uint8_t* writeData,
+                             uint8_t byteCount, uint8_t openingByte, uint8_t closingByte);
 
 /* ---------------------------------------------------------------------------
  * Board network settings
@@ -267,9 +261,9 @@ BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t hea
  * The address is written first word first (register 4, then 3); the mask
  * and the gateway second word first (5 then 6, 7 then 8).
  */
-BRAVIK_API uint8_t ChangeIPConfiguration(uint16_t connIndex, const char *addressText);
-BRAVIK_API uint8_t SetEthIPMask(uint16_t connIndex, const char *addressText);
-BRAVIK_API uint8_t SetEthIPGateway(uint16_t connIndex, const char *addressText);
+BRAVIK_API uint8_t ChangeIPConfiguration(uint16_t connIndex, const char* addressText);
+BRAVIK_API uint8_t SetEthIPMask(uint16_t connIndex, const char* addressText);
+BRAVIK_API uint8_t SetEthIPGateway(uint16_t connIndex, const char* addressText);
 
 /*
  * Readers: write the setting as dotted text with its NUL into
@@ -279,9 +273,9 @@ BRAVIK_API uint8_t SetEthIPGateway(uint16_t connIndex, const char *addressText);
  * (a NUL in byte 0) and returns 0. On a failed read the text carries no
  * meaning.
  */
-BRAVIK_API uint8_t readIPConfiguration(uint16_t connIndex, char *addressBuffer);
-BRAVIK_API uint8_t readIPMask(uint16_t connIndex, char *addressBuffer);
-BRAVIK_API uint8_t readGateway(uint16_t connIndex, char *addressBuffer);
+BRAVIK_API uint8_t readIPConfiguration(uint16_t connIndex, char* addressBuffer);
+BRAVIK_API uint8_t readIPMask(uint16_t connIndex, char* addressBuffer);
+BRAVIK_API uint8_t readGateway(uint16_t connIndex, char* addressBuffer);
 
 #ifdef __cplusplus
 }

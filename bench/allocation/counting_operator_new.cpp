@@ -34,7 +34,9 @@ void* operator new(std::size_t size) { return allocateOrThrow(allocate(size)); }
 void* operator new[](std::size_t size) { return allocateOrThrow(allocate(size)); }
 void* operator new(std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
 void* operator new[](std::size_t size, const std::nothrow_t&) noexcept { return allocate(size); }
-void* operator new(std::size_t size, std::align_val_t alignment) { return allocateOrThrow(allocateAligned(size, alignment)); }
+void* operator new(std::size_t size, std::align_val_t alignment) {
+  return allocateOrThrow(allocateAligned(size, alignment));
+}
 void* operator new[](std::size_t size, std::align_val_t alignment) {
   return allocateOrThrow(allocateAligned(size, alignment));
 }

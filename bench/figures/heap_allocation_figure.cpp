@@ -24,10 +24,10 @@ using Outputs = test::calls::Outputs;
 
 struct Case {
   std::string_view function;
-  std::function<bool(std::uint16_t port, Outputs&)> call;  // counted; true on success
+  std::function<bool(std::uint16_t port, Outputs&)> call;                 // counted; true on success
   std::function<void(std::uint16_t port)> before = [](std::uint16_t) {};  // uncounted
-  std::function<void()> after = [] {};                                     // uncounted
-  bool slow = false;  // takes tens of milliseconds a call
+  std::function<void()> after = [] {};                                    // uncounted
+  bool slow = false;                                                      // takes tens of milliseconds a call
 };
 
 constexpr bool succeeded(std::uint8_t flag) noexcept { return flag == 1; }

@@ -101,7 +101,9 @@ void rawOnBenchBoard(benchmark::State& state) {
 void registerSlotScalingFigure(const RunSize& size) {
   const auto rounds = static_cast<benchmark::IterationCount>(size.pick(100, 2));
   benchmark::RegisterBenchmark("slot_scaling", librarySlots)->Iterations(rounds)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark("slot_scaling_raw", rawOnScalingBoard)->Iterations(rounds)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark("slot_scaling_raw", rawOnScalingBoard)
+      ->Iterations(rounds)
+      ->Unit(benchmark::kMillisecond);
   if (scalingBoardIsSimulator()) {
     benchmark::RegisterBenchmark("slot_scaling_raw_bench_board", rawOnBenchBoard)
         ->Iterations(rounds)

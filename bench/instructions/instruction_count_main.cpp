@@ -57,9 +57,8 @@ int main(int argc, char** argv) {
   const BenchBoard board;
   const ConnectedSlots slot(kSlot, 1, board.port());
   RawClient raw(board.port());
-  const bool succeeded = client == Client::library
-                             ? libraryReads(kWarmUpOperations) && libraryReads(operations)
-                             : rawReads(raw, kWarmUpOperations) && rawReads(raw, operations);
+  const bool succeeded = client == Client::library ? libraryReads(kWarmUpOperations) && libraryReads(operations)
+                                                   : rawReads(raw, kWarmUpOperations) && rawReads(raw, operations);
   if (!succeeded) {
     std::fputs("a register read failed\n", stderr);
     return 1;

@@ -86,7 +86,8 @@ int main(int argc, char** argv) {
   const auto start = std::chrono::steady_clock::now();
   for (long done = 0; done < rounds; ++done) {
     failed += round(static_cast<int>(done));
-    if ((done + 1) % roundsPerSample == 0) taken.push_back({(done + 1) * kCallsPerRound, residentKiB(), openDescriptors()});
+    if ((done + 1) % roundsPerSample == 0)
+      taken.push_back({(done + 1) * kCallsPerRound, residentKiB(), openDescriptors()});
   }
   const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   Disconnect(kSlot);

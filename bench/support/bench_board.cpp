@@ -28,7 +28,8 @@ asio::awaitable<void> serve(tcp::socket socket) {
     const auto [readError, count] = co_await asio::async_read(socket, asio::buffer(request), kNoThrow);
     if (readError || count != request.size()) co_return;
     const std::size_t replySize = replySizeFor(request);
-    const auto [writeError, written] = co_await asio::async_write(socket, asio::buffer(kReplyBytes, replySize), kNoThrow);
+    const auto [writeError, written] =
+        co_await asio::async_write(socket, asio::buffer(kReplyBytes, replySize), kNoThrow);
     if (writeError) co_return;
   }
 }

@@ -34,7 +34,8 @@ struct RoundTimes {
 [[nodiscard]] RoundTimes runInterleavedRounds(benchmark::State& state, std::span<const Batch> contenders);
 
 // Per-round ratios a[r] / b[r].
-[[nodiscard]] std::vector<double> ratiosByRound(std::span<const double> numerators, std::span<const double> denominators);
+[[nodiscard]] std::vector<double> ratiosByRound(std::span<const double> numerators,
+                                                std::span<const double> denominators);
 
 // Each round's time divided by the operations of a batch, in microseconds.
 [[nodiscard]] std::vector<double> microsecondsPerOperation(std::span<const double> seconds, double operationsPerBatch);

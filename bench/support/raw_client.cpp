@@ -45,7 +45,8 @@ void RawClient::discardPending() noexcept {
 
 bool RawClient::send(const RequestBytes& request) noexcept {
   // One send of the whole frame: loopback takes 256 bytes at once.
-  return ::send(descriptorOf(descriptor_), request.data(), request.size(), MSG_NOSIGNAL) == static_cast<ssize_t>(request.size());
+  return ::send(descriptorOf(descriptor_), request.data(), request.size(), MSG_NOSIGNAL) ==
+         static_cast<ssize_t>(request.size());
 }
 
 bool RawClient::receive(std::size_t replySize) noexcept {

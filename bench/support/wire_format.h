@@ -9,8 +9,8 @@
 
 namespace bravik::bench {
 
-using test::protocol::RequestBytes;
 using test::protocol::replySizeFor;
+using test::protocol::RequestBytes;
 
 // The longest reply: an I2C read of 255 bytes.
 inline constexpr std::size_t kLongestReply = test::protocol::kLongestTransfer;

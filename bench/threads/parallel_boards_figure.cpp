@@ -70,8 +70,10 @@ ParallelBoardsFigure measureParallelBoards(std::size_t threads, const ParallelBo
   std::vector<double> rawSeconds;
   for (std::size_t round = 0; round < size.rounds; ++round) {
     const bool libraryFirst = round % 2 == 0;
-    const double first = libraryFirst ? batch(threads, size.callsPerThread, library) : batch(threads, size.callsPerThread, raw);
-    const double second = libraryFirst ? batch(threads, size.callsPerThread, raw) : batch(threads, size.callsPerThread, library);
+    const double first =
+        libraryFirst ? batch(threads, size.callsPerThread, library) : batch(threads, size.callsPerThread, raw);
+    const double second =
+        libraryFirst ? batch(threads, size.callsPerThread, raw) : batch(threads, size.callsPerThread, library);
     if (first < 0 || second < 0) {
       figure.error = "a call failed";
       return figure;

@@ -16,8 +16,8 @@ struct ParallelBoardsFigure {
   std::size_t threads = 0;
   double libraryCallsPerSecond = 0;  // all threads together, median over the rounds
   double rawCallsPerSecond = 0;
-  double ratio = 0;                  // library / raw throughput, median of the per-round ratios
-  std::string error;                 // empty when every call succeeded
+  double ratio = 0;   // library / raw throughput, median of the per-round ratios
+  std::string error;  // empty when every call succeeded
 };
 
 [[nodiscard]] ParallelBoardsFigure measureParallelBoards(std::size_t threads, const ParallelBoardsSize& size);

@@ -108,7 +108,8 @@ StuckSlotFigure measureStuckSlot(const StuckSlotSize& size) {
     const bool aloneFirst = round % 2 == 0;
     if (aloneFirst && !timedLiveCalls(size.callsPerBatch, alone)) figure.error = "a live call failed";
     if (figure.error.empty()) figure.error = stuck.run(size.callsPerBatch, besideStuck);
-    if (figure.error.empty() && !aloneFirst && !timedLiveCalls(size.callsPerBatch, alone)) figure.error = "a live call failed";
+    if (figure.error.empty() && !aloneFirst && !timedLiveCalls(size.callsPerBatch, alone))
+      figure.error = "a live call failed";
     if (!figure.error.empty()) return figure;
   }
   figure.alone = summarise(alone);

@@ -15,11 +15,11 @@ struct StuckSlotSize {
 };
 
 struct StuckSlotFigure {
-  CallTimes alone;                   // the live slot's calls with no other slot busy
-  CallTimes besideStuck;             // the same while another slot waits on a silent board
-  double longestDisconnectMs = 0;    // Disconnect of the stuck slot, called from another thread
-  double longestStuckReturnMs = 0;   // from that Disconnect's start until the stuck call returned
-  std::string error;                 // empty when the figure is sound
+  CallTimes alone;                  // the live slot's calls with no other slot busy
+  CallTimes besideStuck;            // the same while another slot waits on a silent board
+  double longestDisconnectMs = 0;   // Disconnect of the stuck slot, called from another thread
+  double longestStuckReturnMs = 0;  // from that Disconnect's start until the stuck call returned
+  std::string error;                // empty when the figure is sound
 };
 
 [[nodiscard]] StuckSlotFigure measureStuckSlot(const StuckSlotSize& size);

@@ -25,13 +25,14 @@ void writeCallTimes(std::ostream& out, const char* name, const CallTimes& times)
 }
 
 // Error texts are the program's own, without quotes or backslashes.
-void writeJson(std::ostream& out, bool smoke, const std::vector<ParallelBoardsFigure>& parallel, const StuckSlotFigure& stuck) {
+void writeJson(std::ostream& out, bool smoke, const std::vector<ParallelBoardsFigure>& parallel,
+               const StuckSlotFigure& stuck) {
   out << "{\n  \"run\": \"" << (smoke ? "smoke" : "full") << "\",\n  \"parallel_boards\": [\n";
   for (std::size_t at = 0; at < parallel.size(); ++at) {
     const ParallelBoardsFigure& figure = parallel[at];
     out << "    {\"threads\": " << figure.threads << ", \"library_calls_per_s\": " << figure.libraryCallsPerSecond
-        << ", \"raw_calls_per_s\": " << figure.rawCallsPerSecond << ", \"ratio\": " << figure.ratio
-        << ", \"error\": \"" << figure.error << "\"}" << (at + 1 < parallel.size() ? ",\n" : "\n");
+        << ", \"raw_calls_per_s\": " << figure.rawCallsPerSecond << ", \"ratio\": " << figure.ratio << ", \"error\": \""
+        << figure.error << "\"}" << (at + 1 < parallel.size() ? ",\n" : "\n");
   }
   out << "  ],\n  \"stuck_slot\": {\n";
   writeCallTimes(out, "alone", stuck.alone);

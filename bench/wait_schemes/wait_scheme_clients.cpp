@@ -170,8 +170,7 @@ int SchemeClient::receiveOverlapped(char* buffer, int size, Clock::time_point de
 int SchemeClient::receive(char* buffer, int size, Clock::time_point deadline) noexcept {
   switch (scheme_.wait) {
     case Wait::raw:
-    case Wait::socketTimeout:
-      return ::recv(socket_, buffer, size, 0);
+    case Wait::socketTimeout: return ::recv(socket_, buffer, size, 0);
     case Wait::select:
     case Wait::poll:
       for (;;) {
@@ -179,8 +178,7 @@ int SchemeClient::receive(char* buffer, int size, Clock::time_point deadline) no
         const int count = ::recv(socket_, buffer, size, 0);
         if (count != SOCKET_ERROR || ::WSAGetLastError() != WSAEWOULDBLOCK) return count;
       }
-    case Wait::overlapped:
-      return receiveOverlapped(buffer, size, deadline);
+    case Wait::overlapped: return receiveOverlapped(buffer, size, deadline);
   }
   return -1;
 }

@@ -20,19 +20,19 @@ using Clock = std::chrono::steady_clock;
 
 // How the bytes a board sent before the request (a late reply, a surplus) are thrown away.
 enum class Drain : std::uint8_t {
-  none,           // not at all: the floor of a scheme
-  receive,        // a non-blocking recv before every request, as the library does on POSIX
-  pendingCount,   // FIONREAD before every request, and a recv only when it counts bytes
-  folded,         // overlapped only: the reply's receive is posted before the request, and a post
-                  // that completes at once found old bytes, which are thrown away
+  none,          // not at all: the floor of a scheme
+  receive,       // a non-blocking recv before every request, as the library does on POSIX
+  pendingCount,  // FIONREAD before every request, and a recv only when it counts bytes
+  folded,        // overlapped only: the reply's receive is posted before the request, and a post
+                 // that completes at once found old bytes, which are thrown away
 };
 
 // How the reply is waited for.
 enum class Wait : std::uint8_t {
-  raw,         // a blocking recv without any bound
-  select,      // non-blocking socket, select() for readability, then recv
-  poll,        // non-blocking socket, WSAPoll for readability, then recv
-  overlapped,  // WSARecv with an event, WaitForSingleObject until the deadline, CancelIoEx past it
+  raw,            // a blocking recv without any bound
+  select,         // non-blocking socket, select() for readability, then recv
+  poll,           // non-blocking socket, WSAPoll for readability, then recv
+  overlapped,     // WSARecv with an event, WaitForSingleObject until the deadline, CancelIoEx past it
   socketTimeout,  // blocking recv bounded by SO_RCVTIMEO
 };
 

@@ -62,7 +62,8 @@ int run(const RunSize size, std::uint16_t boardPort) {
   for (const Scheme scheme : schemes) {
     clients.push_back(std::make_unique<SchemeClient>(scheme, boardPort));
     SchemeClient* client = clients.back().get();
-    contenders.push_back({nameOf(scheme), [client, &request] { return client->exchange(request, kRegisterReadReplySize); }});
+    contenders.push_back(
+        {nameOf(scheme), [client, &request] { return client->exchange(request, kRegisterReadReplySize); }});
   }
   if (Connect(kSlot, "127.0.0.1", boardPort) != 1) return 1;
   contenders.push_back({"Bravik.dll AccessBoardRegister", [] {
@@ -102,12 +103,13 @@ int run(const RunSize size, std::uint16_t boardPort) {
   };
   const auto microsOf = [&](std::size_t c) {
     std::vector<double> micros;
-    for (const double batchSeconds : seconds[c]) micros.push_back(batchSeconds * 1e6 / static_cast<double>(size.readsPerBatch));
+    for (const double batchSeconds : seconds[c])
+      micros.push_back(batchSeconds * 1e6 / static_cast<double>(size.readsPerBatch));
     return median(micros);
   };
   const std::size_t library = contenders.size() - 1;
   std::printf("### Board: %s\n\n", ownBoard ? "plain blocking Winsock in the same Wine process, a thread per connection"
-                                              : "the simulator `bravik-board`, a native Linux process");
+                                            : "the simulator `bravik-board`, a native Linux process");
   std::printf("%zu rounds of %zu reads per contender.\n\n", size.rounds, size.readsPerBatch);
   std::printf("| Contender | µs per read | Rate / raw |\n|---|---:|---:|\n");
   for (std::size_t c = 0; c < contenders.size(); ++c) {
@@ -115,7 +117,8 @@ int run(const RunSize size, std::uint16_t boardPort) {
     std::printf("| %s | %.1f | %s%.3f%s |\n", contenders[c].name.c_str(), microsOf(c), mark, rateOf(c), mark);
   }
   constexpr double kTarget = 0.65;
-  const char* verdict = size.rounds < 10 ? "not judged (smoke run)" : (rateOf(library) >= kTarget ? "met" : "**not met**");
+  const char* verdict =
+      size.rounds < 10 ? "not judged (smoke run)" : (rateOf(library) >= kTarget ? "met" : "**not met**");
   std::printf("\nTarget: Bravik.dll at least %.2f of raw; measured %.3f: %s.\n", kTarget, rateOf(library), verdict);
   return 0;
 }

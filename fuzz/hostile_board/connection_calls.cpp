@@ -30,7 +30,8 @@ std::uint8_t runConnectionCall(Session& session, bool opensLink, const std::func
     took = platform::now() - start;
   });
   require(record.exchanges.empty() && record.strayFrames == 0, "Connect and Disconnect send no frame");
-  require(took <= faults.handshake + kCallSlack, "a loopback Connect waits only for its handshake, a Disconnect not at all");
+  require(took <= faults.handshake + kCallSlack,
+          "a loopback Connect waits only for its handshake, a Disconnect not at all");
   return flag;
 }
 
@@ -125,8 +126,8 @@ void connectOrDisconnect(Session& session) {
   }
   SocketFaults faults;
   faults.closeFails = session.board().injectsFaults() && session.input().ConsumeIntegralInRange(0, 7) == 0;
-  require(runConnectionCall(session, false, [&] { return Disconnect(session.slot()); }, faults) ==
-              (faults.closeFails ? 0 : 1),
+  require(runConnectionCall(
+              session, false, [&] { return Disconnect(session.slot()); }, faults) == (faults.closeFails ? 0 : 1),
           "Disconnect of a slot that holds a socket gives 1, or 0 when the close reports an error");
   require(!slotHoldsSocket(session.slot()), "the slot is empty after Disconnect");
   session.setHolds(SlotHolds::nothing);

@@ -73,8 +73,8 @@ ExpectedRequest i2cWriteSegment(const I2cBytes& bytes, std::span<const std::uint
 std::uint16_t registerNamed(const RequestBytes& frame) { return protocol::registerNamed(frame); }
 
 std::uint16_t replyWord(const Bytes& reply) {
-  return static_cast<std::uint16_t>(reply.at(protocol::kReplyWordOffset) |
-                                    reply.at(protocol::kReplyWordOffset + 1) << 8);
+  return static_cast<std::uint16_t>(reply.at(protocol::kReplyWordOffset) | reply.at(protocol::kReplyWordOffset + 1)
+                                                                               << 8);
 }
 
 }  // namespace bravik::fuzz

@@ -26,10 +26,10 @@ using test::protocol::RequestBytes;
 // One request frame that arrived during a call, and the board's answer to it.
 struct ExchangeRecord {
   RequestBytes frame{};
-  Bytes sent;                         // every reply byte that went out for it, in order
-  std::size_t sentWhileCallRan = 0;   // how many of them went out before the call returned
-  bool completeInTime = false;        // its needed bytes went out while the library surely still waited
-  bool onlyInTime = true;             // none of its bytes went out later than that
+  Bytes sent;                        // every reply byte that went out for it, in order
+  std::size_t sentWhileCallRan = 0;  // how many of them went out before the call returned
+  bool completeInTime = false;       // its needed bytes went out while the library surely still waited
+  bool onlyInTime = true;            // none of its bytes went out later than that
 };
 
 struct CallRecord {
@@ -43,12 +43,12 @@ struct CallRecord {
 // Failures of the library's own socket calls during one call, which only a board that carries the
 // library's sockets can bring about.
 struct SocketFaults {
-  bool noSocket = false;       // no socket can be created
-  bool bindFails = false;      // the bind fails
-  bool prepareFails = false;   // the connected socket cannot be prepared for exchanges
-  bool closeFails = false;     // the close reports an error
+  bool noSocket = false;                  // no socket can be created
+  bool bindFails = false;                 // the bind fails
+  bool prepareFails = false;              // the connected socket cannot be prepared for exchanges
+  bool closeFails = false;                // the close reports an error
   std::chrono::milliseconds handshake{};  // how long a connection attempt takes
-  std::size_t sendLimit = 0;   // the most bytes one send moves; 0 for any
+  std::size_t sendLimit = 0;              // the most bytes one send moves; 0 for any
 };
 
 struct CallPlan {

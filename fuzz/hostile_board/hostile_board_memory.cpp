@@ -58,8 +58,8 @@ class HostileBoard::Server final : public memory::Listener {
     scheduled_.clear();
     deadlines_.clear();
     deferred_.clear();
-    memory::injectFaults({plan_.faults.noSocket, plan_.faults.bindFails, plan_.faults.prepareFails,
-                          plan_.faults.closeFails});
+    memory::injectFaults(
+        {plan_.faults.noSocket, plan_.faults.bindFails, plan_.faults.prepareFails, plan_.faults.closeFails});
     if (link_) link_->limitSends(plan_.faults.sendLimit);
     serving_ = true;
 

@@ -253,8 +253,8 @@ class HostileBoard::Server {
   void trySettle() {
     if (!returned_ || settled_ == nullptr) return;
     const bool linkOpened = !plan_.opensLink || linksAccepted_ > linksAtStart_;
-    const bool framesIn = !link_ || !link_->readable ||
-                          (record_.exchanges.size() >= plan_.replies.size() && allArrivedFramesRead());
+    const bool framesIn =
+        !link_ || !link_->readable || (record_.exchanges.size() >= plan_.replies.size() && allArrivedFramesRead());
     if (linkOpened && framesIn) settle();
   }
 

@@ -82,11 +82,11 @@ void readSetting(Session& session) {
   }
   const auto area = std::make_unique<char[]>(kAddressArea + kGuardBytes);
   std::memset(area.get(), kUntouched, kAddressArea + kGuardBytes);
-  const CallOutcome outcome = session.run(index,
-                                          {readOfEither(setting.firstWordRegister, setting.secondWordRegister),
-                                           readOfEither(setting.secondWordRegister, setting.firstWordRegister)},
-                                          0ms, [&] { return setting.reader(index, area.get()); },
-                                          Session::Success::decidedByCaller);
+  const CallOutcome outcome = session.run(
+      index,
+      {readOfEither(setting.firstWordRegister, setting.secondWordRegister),
+       readOfEither(setting.secondWordRegister, setting.firstWordRegister)},
+      0ms, [&] { return setting.reader(index, area.get()); }, Session::Success::decidedByCaller);
 
   const char* const end = area.get() + kAddressArea + kGuardBytes;
   const char* const nul = std::find(area.get(), area.get() + kAddressArea, '\0');

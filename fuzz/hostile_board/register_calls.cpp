@@ -156,15 +156,18 @@ void writeEeprom(Session& session) {
 
 void readRevision(Session& session) {
   std::uint32_t revision = 0;
-  (void)session.run(session.slot(), {}, 0ms, [&] {
-    revision = GetAPIRev();
-    return std::uint8_t{0};
-  }, Session::Success::decidedByCaller);
+  (void)session.run(
+      session.slot(), {}, 0ms,
+      [&] {
+        revision = GetAPIRev();
+        return std::uint8_t{0};
+      },
+      Session::Success::decidedByCaller);
   require(revision == kInterfaceRevision, "GetAPIRev gives the interface revision and sends nothing");
 }
 
-constexpr Call kRegisterCalls[] = {accessRegister, accessRegister, takeReading,  writeWordSetting, readPort,
-                                   writeModuleVcc, writeNoiseFrequency, readEeprom, writeEeprom,   readRevision};
+constexpr Call kRegisterCalls[] = {accessRegister, accessRegister,      takeReading, writeWordSetting, readPort,
+                                   writeModuleVcc, writeNoiseFrequency, readEeprom,  writeEeprom,      readRevision};
 
 }  // namespace
 

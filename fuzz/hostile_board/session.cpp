@@ -104,8 +104,7 @@ std::uint16_t Session::pickIndex() {
 }
 
 CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>& requests,
-                         std::chrono::milliseconds pauses, const std::function<std::uint8_t()>& call,
-                         Success success) {
+                         std::chrono::milliseconds pauses, const std::function<std::uint8_t()>& call, Success success) {
   const bool toBoard = index == slot_ && holds_ == SlotHolds::boardLink;
   const bool open = toBoard && !boardClosed_;
   const bool framesArrive = toBoard && !boardReset_;

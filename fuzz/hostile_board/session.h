@@ -58,9 +58,8 @@ class Session {
   // Runs `call`, which should send `requests` (in order) when it names a slot linked to the
   // board, while the board answers by plans drawn from the input. Checks the requests that went
   // out, the bounds on the call's time, and the flag against what the board did.
-  CallOutcome run(std::uint16_t index, const std::vector<ExpectedRequest>& requests,
-                  std::chrono::milliseconds pauses, const std::function<std::uint8_t()>& call,
-                  Success success = Success::followsReplies);
+  CallOutcome run(std::uint16_t index, const std::vector<ExpectedRequest>& requests, std::chrono::milliseconds pauses,
+                  const std::function<std::uint8_t()>& call, Success success = Success::followsReplies);
 
  private:
   FuzzedDataProvider& input_;

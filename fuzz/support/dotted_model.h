@@ -48,8 +48,8 @@ inline std::uint16_t modelPair(std::int32_t low, std::int32_t high) {
 }
 
 inline std::string modelDottedText(std::uint16_t first, std::uint16_t second) {
-  return std::to_string(first & 0xFF) + "." + std::to_string(first >> 8) + "." + std::to_string(second & 0xFF) +
-         "." + std::to_string(second >> 8);
+  return std::to_string(first & 0xFF) + "." + std::to_string(first >> 8) + "." + std::to_string(second & 0xFF) + "." +
+         std::to_string(second >> 8);
 }
 
 // Exactly four fields of one to three digits, each 0 to 255 without a leading zero.

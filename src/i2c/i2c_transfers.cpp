@@ -71,8 +71,8 @@ BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t head
   link::ResponseArea reply;
   // A read of n bytes needs n reply bytes; a read of none still needs the reply to arrive.
   const bool succeeded = link::exchangeRequest(
-      call, [&](link::RequestFrame& frame) { i2c::writeHeader(frame, i2c::kDirectionRead, byteCount, bytes); },
-      reply, std::max<std::size_t>(byteCount, 1));
+      call, [&](link::RequestFrame& frame) { i2c::writeHeader(frame, i2c::kDirectionRead, byteCount, bytes); }, reply,
+      std::max<std::size_t>(byteCount, 1));
   std::copy_n(reply.begin(), byteCount, readBuffer);
   return link::resultFlag(succeeded);
 }

@@ -20,7 +20,8 @@ std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.cou
 bool sendWhole(const SocketLease& lease, std::span<const std::uint8_t> frame, platform::Deadline deadline) noexcept {
   std::size_t sent = 0;
   do {
-    const platform::IoResult piece = platform::sendOnce(lease.socket(), frame.subspan(sent), deadline, lease.waitMode());
+    const platform::IoResult piece =
+        platform::sendOnce(lease.socket(), frame.subspan(sent), deadline, lease.waitMode());
     if (piece.status != platform::IoStatus::transferred || piece.bytes == 0) return false;
     sent += piece.bytes;
   } while (sent < frame.size());

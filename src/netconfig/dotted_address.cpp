@@ -72,9 +72,8 @@ void DottedText::append(std::string_view part) noexcept {
 }
 
 DottedText formatDottedAddress(std::uint16_t first, std::uint16_t second) noexcept {
-  const std::uint8_t octets[] = {
-      static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8),
-      static_cast<std::uint8_t>(second & 0xFF), static_cast<std::uint8_t>(second >> 8)};
+  const std::uint8_t octets[] = {static_cast<std::uint8_t>(first & 0xFF), static_cast<std::uint8_t>(first >> 8),
+                                 static_cast<std::uint8_t>(second & 0xFF), static_cast<std::uint8_t>(second >> 8)};
   DottedText text;
   for (std::size_t octet = 0; octet < std::size(octets); ++octet) {
     if (octet > 0) text.append(std::string_view(&kOctetDelimiter, 1));

@@ -26,7 +26,8 @@ inline constexpr NetworkSetting kIpAddress{reg::kIpAddressFirstWord, reg::kIpAdd
 inline constexpr NetworkSetting kSubnetMask{reg::kSubnetMaskFirstWord, reg::kSubnetMaskSecondWord, true};
 inline constexpr NetworkSetting kGateway{reg::kGatewayFirstWord, reg::kGatewaySecondWord, true};
 
-std::uint8_t writeNetworkSetting(std::uint16_t connIndex, const NetworkSetting& setting, const char* addressText) noexcept {
+std::uint8_t writeNetworkSetting(std::uint16_t connIndex, const NetworkSetting& setting,
+                                 const char* addressText) noexcept {
   if (addressText == nullptr) return link::kFailure;
   const netconfig::DottedFields fields = netconfig::splitDottedFields(addressText);
   if (fields.count < netconfig::kOctetCount) return link::kFailure;

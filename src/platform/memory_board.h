@@ -57,13 +57,13 @@ class Link {
   Deadline lastScheduled_{};
   std::size_t sendLimit_ = 0;
   std::optional<Deadline> resetAt_;  // from then on, sends fail
-  bool resetRead_ = false;            // the library has read the reset: receives read the end
+  bool resetRead_ = false;           // the library has read the reset: receives read the end
   Listener* listener_;
 };
 
 // What a connection to a port is answered with.
 struct ConnectAnswer {
-  bool accepted = true;                  // false: refused
+  bool accepted = true;                   // false: refused
   std::chrono::milliseconds handshake{};  // how long the attempt takes before it is decided
 };
 

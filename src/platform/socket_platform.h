@@ -88,8 +88,7 @@ void discardPending(Socket socket, WaitMode mode) noexcept;
                                     WaitMode mode) noexcept;
 
 // A further receive of a reply that arrives in pieces: waits at most until `deadline`.
-[[nodiscard]] IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer,
-                                   Deadline deadline) noexcept;
+[[nodiscard]] IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept;
 
 // Shuts the connection down both ways without closing the socket: a call waiting on it, in
 // another thread, returns at once. The descriptor stays the caller's to close.

@@ -108,9 +108,7 @@ std::shared_ptr<SocketState> find(Socket socket) noexcept {
   return nullptr;
 }
 
-bool takeFault(bool memory::Faults::*fault) noexcept {
-  return std::exchange(pendingFaults.*fault, false);
-}
+bool takeFault(bool memory::Faults::*fault) noexcept { return std::exchange(pendingFaults.*fault, false); }
 
 // Moves the clock on to the first arrival when it comes by `deadline`; false when none does.
 bool awaitArrival(const std::deque<Link::Arrival>& arrivals, Deadline deadline) noexcept {

@@ -26,9 +26,7 @@ TEST(ConnectionSlots, HighestIndexConnectsAndDisconnects) {
   EXPECT_TRUE(board.waitForClosedConnections(1));
 }
 
-TEST(ConnectionSlots, DisconnectOfAnEmptySlotGivesZero) {
-  EXPECT_EQ(Disconnect(11), 0);
-}
+TEST(ConnectionSlots, DisconnectOfAnEmptySlotGivesZero) { EXPECT_EQ(Disconnect(11), 0); }
 
 TEST(ConnectionSlots, SecondDisconnectGivesZero) {
   FakeBoard board;

@@ -44,14 +44,14 @@ struct WriteCase {
 };
 
 TEST_F(I2c, WritesAreCutIntoSegmentsWithOpeningFirstClosingLastAndPausesAfterFullOnes) {
-  const WriteCase cases[] = {{1, {1}},           {63, {63}},          {64, {64}},
-                             {65, {64, 1}},      {128, {64, 64}},     {129, {64, 64, 1}},
-                             {192, {64, 64, 64}}, {255, {64, 64, 64, 63}}};
+  const WriteCase cases[] = {{1, {1}},        {63, {63}},         {64, {64}},          {65, {64, 1}},
+                             {128, {64, 64}}, {129, {64, 64, 1}}, {192, {64, 64, 64}}, {255, {64, 64, 64, 63}}};
   for (const WriteCase& c : cases) {
     SCOPED_TRACE(::testing::Message() << c.count << " bytes");
     const Bytes data = pattern(c.count);
     const std::size_t before = board.requestCount();
-    ASSERT_EQ(I2C_Write(kSlot, kPrefix, kHeader, data.data(), static_cast<std::uint8_t>(c.count), kOpening, kClosing), 1);
+    ASSERT_EQ(I2C_Write(kSlot, kPrefix, kHeader, data.data(), static_cast<std::uint8_t>(c.count), kOpening, kClosing),
+              1);
     // A read right after shows whether the call paused after its last segment.
     std::uint8_t ignored = 0;
     ASSERT_EQ(I2C_Read(kSlot, kPrefix, kHeader, 1, &ignored, 0, 0), 1);
@@ -65,7 +65,8 @@ TEST_F(I2c, WritesAreCutIntoSegmentsWithOpeningFirstClosingLastAndPausesAfterFul
       const std::size_t size = c.segments[s];
       const bool first = s == 0;
       const bool last = s + 1 == c.segments.size();
-      expectHeader(segment.bytes, protocol::kDirectionWrite, static_cast<std::uint8_t>(size), first ? kOpening : 0, last ? kClosing : 0);
+      expectHeader(segment.bytes, protocol::kDirectionWrite, static_cast<std::uint8_t>(size), first ? kOpening : 0,
+                   last ? kClosing : 0);
       EXPECT_TRUE(std::equal(data.begin() + static_cast<std::ptrdiff_t>(offset),
                              data.begin() + static_cast<std::ptrdiff_t>(offset + size), segment.bytes.begin() + 9));
       offset += size;

@@ -114,7 +114,7 @@ TEST_F(NetworkSettings, ReadersReadFirstWordFirstAndFormatTheText) {
     std::string text;
   };
   const TextCase texts[] = {
-      {0xA8C0, 0x0A01, "192.168.1.10"}, {0xFFFF, 0x00FF, "255.255.255.0"}, {0, 0, "0.0.0.0"},
+      {0xA8C0, 0x0A01, "192.168.1.10"}, {0xFFFF, 0x00FF, "255.255.255.0"},  {0, 0, "0.0.0.0"},
       {0x0201, 0x2C03, "1.2.3.44"},     {0x6464, 0x6463, "100.100.99.100"},
   };
   for (const ReaderCase& reader : kReaders) {

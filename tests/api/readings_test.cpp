@@ -21,10 +21,9 @@ struct WordCase {
 
 const WordCase kWords[] = {
     {0x0000, 0.0, 0.0},          {0xFFFF, 255.99609375, 65535.0}, {0x8000, 128.0, 32768.0},
-    {0x1234, 18.203125, 4660.0}, {0x012C, 1.171875, 300.0},        {0x0180, 1.5, 384.0},
+    {0x1234, 18.203125, 4660.0}, {0x012C, 1.171875, 300.0},       {0x0180, 1.5, 384.0},
     {0x0C80, 12.5, 3200.0},
 };
-
 
 class Readings : public BoardTest, public ::testing::WithParamInterface<ReadingCase> {};
 
@@ -59,7 +58,9 @@ TEST_P(Readings, FailedReadStillWritesTheOutputAndNullOutputSendsNothing) {
 }
 
 INSTANTIATE_TEST_SUITE_P(AllReadings, Readings, ::testing::ValuesIn(calls::kReadings),
-                         [](const ::testing::TestParamInfo<ReadingCase>& param) { return std::string(param.param.name); });
+                         [](const ::testing::TestParamInfo<ReadingCase>& param) {
+                           return std::string(param.param.name);
+                         });
 
 }  // namespace
 }  // namespace bravik::test

@@ -31,7 +31,8 @@ std::vector<Write> writesIn(const FakeBoard& board, std::uint8_t bank, std::size
     EXPECT_TRUE(protocol::isRegisterFrame(b));
     EXPECT_TRUE(protocol::isRegisterWrite(b)) << "not a write";
     EXPECT_EQ(protocol::bankNamed(b), bank);
-    writes.push_back({static_cast<std::uint8_t>(protocol::registerNamed(b)), protocol::wordAt(b, protocol::kDataWordOffset)});
+    writes.push_back(
+        {static_cast<std::uint8_t>(protocol::registerNamed(b)), protocol::wordAt(b, protocol::kDataWordOffset)});
   }
   return writes;
 }
@@ -56,10 +57,15 @@ struct SingleWrite {
 const SingleWrite kSingleWrites[] = {
     {"SetPort", [](std::uint16_t s, std::uint8_t b) { return SetPort(s, b, 0xBEEF); }, {reg::kPortSetting, 0xBEEF}},
     {"SetPower", [](std::uint16_t s, std::uint8_t b) { return SetPower(s, b, 0x0100); }, {reg::kModuleSupply, 0x0100}},
-    {"Set_Module_VCC 256.0", [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 256.0F); }, {reg::kModuleSupply, 0x0100}},
-    {"Set_Module_VCC 5.0", [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 5.0F); }, {reg::kModuleSupply, 5}},
+    {"Set_Module_VCC 256.0",
+     [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 256.0F); },
+     {reg::kModuleSupply, 0x0100}},
+    {"Set_Module_VCC 5.0",
+     [](std::uint16_t s, std::uint8_t b) { return Set_Module_VCC(s, b, 5.0F); },
+     {reg::kModuleSupply, 5}},
     {"Set_VCC_noise_amplitude",
-     [](std::uint16_t s, std::uint8_t b) { return Set_VCC_noise_amplitude(s, b, 0x1234); }, {reg::kVccNoiseAmplitude, 0x1234}},
+     [](std::uint16_t s, std::uint8_t b) { return Set_VCC_noise_amplitude(s, b, 0x1234); },
+     {reg::kVccNoiseAmplitude, 0x1234}},
 };
 
 TEST_F(Settings, SingleWritesSendTheirWordToTheirRegister) {
@@ -77,10 +83,20 @@ TEST_F(Settings, ModuleSupplyFromAFloatIsTruncatedToItsLow16Bits) {
     std::uint16_t word;
   };
   const Case cases[] = {
-      {3.9F, 3},       {-0.9F, 0},      {-1.0F, 0xFFFF}, {-1.5F, 0xFFFF},  {65536.0F, 0},
-      {65535.9F, 0xFFFF}, {70000.0F, 70000 - 65536}, {std::numeric_limits<float>::quiet_NaN(), 0},
-      {std::numeric_limits<float>::infinity(), 0}, {-std::numeric_limits<float>::infinity(), 0},
-      {3.0e9F, 0},     {-3.0e9F, 0},    {-2147483648.0F, 0}, {2147483520.0F, 0xFF80},
+      {3.9F, 3},
+      {-0.9F, 0},
+      {-1.0F, 0xFFFF},
+      {-1.5F, 0xFFFF},
+      {65536.0F, 0},
+      {65535.9F, 0xFFFF},
+      {70000.0F, 70000 - 65536},
+      {std::numeric_limits<float>::quiet_NaN(), 0},
+      {std::numeric_limits<float>::infinity(), 0},
+      {-std::numeric_limits<float>::infinity(), 0},
+      {3.0e9F, 0},
+      {-3.0e9F, 0},
+      {-2147483648.0F, 0},
+      {2147483520.0F, 0xFF80},
   };
   std::vector<Write> expected;
   for (const Case& c : cases) {
@@ -93,10 +109,11 @@ TEST_F(Settings, ModuleSupplyFromAFloatIsTruncatedToItsLow16Bits) {
 TEST_F(Settings, NoiseFrequencyIsWrittenHighHalfFirst) {
   EXPECT_EQ(Set_VCC_noise_frequency(kSlot, 2, 100000), 1);
   EXPECT_EQ(Set_VCC_noise_frequency(kSlot, 2, 4294901760U), 1);
-  expectWrites(board, 2, {{reg::kVccNoiseFrequencyHigh, 0x0001},
-                          {reg::kVccNoiseFrequencyLow, 0x86A0},
-                          {reg::kVccNoiseFrequencyHigh, 0xFFFF},
-                          {reg::kVccNoiseFrequencyLow, 0x0000}});
+  expectWrites(board, 2,
+               {{reg::kVccNoiseFrequencyHigh, 0x0001},
+                {reg::kVccNoiseFrequencyLow, 0x86A0},
+                {reg::kVccNoiseFrequencyHigh, 0xFFFF},
+                {reg::kVccNoiseFrequencyLow, 0x0000}});
 }
 
 TEST_F(Settings, GetPortReturnsAll16Bits) {

@@ -41,7 +41,9 @@ class Faults : public ::testing::TestWithParam<Board> {
 };
 
 INSTANTIATE_TEST_SUITE_P(Boards, Faults, ::testing::Values(Board::kSimulated, Board::kForwarded),
-                         [](const auto& board) { return board.param == Board::kSimulated ? "Simulated" : "Forwarded"; });
+                         [](const auto& board) {
+                           return board.param == Board::kSimulated ? "Simulated" : "Forwarded";
+                         });
 
 TEST_P(Faults, ReplyDelayHoldsEveryReply) {
   constexpr auto kDelay = 150ms;

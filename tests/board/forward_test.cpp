@@ -57,8 +57,7 @@ SimulatorOptions forwardingTo(std::uint16_t boardPort, LogLines& log) {
 TEST(Forward, RelaysRequestsByteForByteAndTheBoardsRepliesAsTheyCame) {
   FakeBoard board;
   // Words that the simulated board would not give, so that the replies are the board's.
-  board.script({Answer::reply({0xF0, 0xEF, 0xBE}),
-                Answer::inPieces({{0x41}, {0x42, 0x43}, {0x44}}, 20ms),
+  board.script({Answer::reply({0xF0, 0xEF, 0xBE}), Answer::inPieces({{0x41}, {0x42, 0x43}, {0x44}}, 20ms),
                 Answer::reply({0x00, 0x01, 0x02, 0x03, 0x04})});
   LogLines log;
   RunningSimulator proxy(forwardingTo(board.port(), log));
@@ -102,8 +101,7 @@ TEST(Forward, BytesAfterACompleteReplyGoOnAtOnceAsLate) {
   RawClient client(proxy.port());
   client.send(registerWrite(0, 9, 1));
   EXPECT_EQ(client.receive(3), (Bytes{0xF0, 0x01, 0x02}));
-  EXPECT_TRUE(waitUntil([&] { return log.has("conn 1 -> late, 2 bytes 01 02, after the reply to #1"); }))
-      << log.all();
+  EXPECT_TRUE(waitUntil([&] { return log.has("conn 1 -> late, 2 bytes 01 02, after the reply to #1"); })) << log.all();
   EXPECT_TRUE(log.has("conn 1 #1 -> 1 byte F0")) << log.all();
 }
 

@@ -154,9 +154,8 @@ TEST_F(LibraryModel, EepromHoldsIdentificationAndTakesWrites) {
   const Case writes[] = {{1, 100, 0x11}, {2, 100, 0x22}, {1, 101, 0x33}, {1, 2047, 0x44}, {15, 0, 0x55}};
   for (const Case& c : writes) ASSERT_EQ(EEPROM_Write(kSlot, c.bank, c.address, c.byte), 1);
   const Case reads[] = {
-      {1, 100, 0x11},  {2, 100, 0x22}, {1, 101, 0x33}, {1, 2047, 0x44},
-      {1, 4095, 0x44},  // 2048 bytes: addresses wrap
-      {15, 2048, 0x55}, {15, 7, 'S'}, {3, 100, 0xFF},  // untouched cells beyond the identification are erased
+      {1, 100, 0x11},   {2, 100, 0x22}, {1, 101, 0x33}, {1, 2047, 0x44}, {1, 4095, 0x44},  // 2048 bytes: addresses wrap
+      {15, 2048, 0x55}, {15, 7, 'S'},   {3, 100, 0xFF},  // untouched cells beyond the identification are erased
   };
   for (const Case& c : reads) {
     SCOPED_TRACE(::testing::Message() << "bank " << int{c.bank} << " address " << c.address);

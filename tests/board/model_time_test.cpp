@@ -37,8 +37,8 @@ TEST_F(ModelOverTime, VccNoiseIsASineOfTheAmplitudeAndFrequency) {
     double expectedMillivolts;
   };
   const Case cases[] = {
-      {10, 0ms, 3300},        {10, 25ms, 3300 + 200}, {10, 50ms, 3300},       {10, 75ms, 3300 - 200},
-      {10, 1025ms, 3500},     {10, 3600s + 75ms, 3100},  // whole periods later, the same phase
+      {10, 0ms, 3300},         {10, 25ms, 3300 + 200}, {10, 50ms, 3300},
+      {10, 75ms, 3300 - 200},  {10, 1025ms, 3500},     {10, 3600s + 75ms, 3100},  // whole periods later, the same phase
       {65546, 3814ns, 3500},  // the high word counts: a quarter period of 65546 Hz
       {100'000, 7500ns, 3100},
   };

@@ -13,7 +13,9 @@ RawClient::RawClient(std::uint16_t port) : socket_(context_) {
   socket_.set_option(tcp::no_delay(true));
 }
 
-void RawClient::send(std::span<const std::uint8_t> bytes) { asio::write(socket_, asio::buffer(bytes.data(), bytes.size())); }
+void RawClient::send(std::span<const std::uint8_t> bytes) {
+  asio::write(socket_, asio::buffer(bytes.data(), bytes.size()));
+}
 
 Bytes RawClient::exchange(const Frame& frame, std::size_t replySize) {
   send(frame);
@@ -43,8 +45,7 @@ Bytes RawClient::receive(std::size_t count, std::chrono::milliseconds bound) {
 Bytes RawClient::receiveWithin(std::chrono::milliseconds window) {
   Bytes bytes;
   std::array<std::uint8_t, 512> chunk{};
-  std::function<void(const asio::error_code&, std::size_t)> onRead = [&](const asio::error_code& error,
-                                                                         std::size_t n) {
+  std::function<void(const asio::error_code&, std::size_t)> onRead = [&](const asio::error_code& error, std::size_t n) {
     bytes.insert(bytes.end(), chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
     if (!error) socket_.async_read_some(asio::buffer(chunk), onRead);
   };
@@ -58,8 +59,7 @@ std::vector<Bytes> RawClient::receiveChunks(std::size_t count, std::chrono::mill
   std::size_t total = 0;
   std::array<std::uint8_t, 512> chunk{};
   const auto wanted = [&] { return std::min(count - total, chunk.size()); };
-  std::function<void(const asio::error_code&, std::size_t)> onRead = [&](const asio::error_code& error,
-                                                                         std::size_t n) {
+  std::function<void(const asio::error_code&, std::size_t)> onRead = [&](const asio::error_code& error, std::size_t n) {
     if (n > 0) chunks.emplace_back(chunk.begin(), chunk.begin() + static_cast<std::ptrdiff_t>(n));
     total += n;
     if (!error && total < count) socket_.async_read_some(asio::buffer(chunk.data(), wanted()), onRead);

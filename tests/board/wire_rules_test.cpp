@@ -22,7 +22,9 @@ constexpr auto kQuietWindow = 30ms;
 
 class WireRules : public ::testing::Test {
  protected:
-  Bytes readRegister(std::uint8_t bank, std::uint16_t reg) { return client.exchange(registerRead(bank, reg), kRegisterReply); }
+  Bytes readRegister(std::uint8_t bank, std::uint16_t reg) {
+    return client.exchange(registerRead(bank, reg), kRegisterReply);
+  }
 
   RunningSimulator simulator;
   RawClient client{simulator.port()};
@@ -103,8 +105,8 @@ TEST_F(WireRules, RegisterWordsStayInTheirBankAndRegister) {
   };
   // Neighbours in bank and register number, the ends of both ranges and the ends of a word.
   const Cell cells[] = {
-      {0, 0, 0xFFFF},    {0, 1, 0x0001},   {0, 2047, 0x8000}, {1, 2047, 0x7FFF}, {15, 2047, 0xBEEF},
-      {15, 0, 0x00FF},   {14, 0, 0xFF00},  {3, 1024, 0x1234}, {4, 1024, 0x4321}, {3, 1025, 0x5555},
+      {0, 0, 0xFFFF},  {0, 1, 0x0001},  {0, 2047, 0x8000}, {1, 2047, 0x7FFF}, {15, 2047, 0xBEEF},
+      {15, 0, 0x00FF}, {14, 0, 0xFF00}, {3, 1024, 0x1234}, {4, 1024, 0x4321}, {3, 1025, 0x5555},
   };
   for (const Cell& cell : cells) {
     SCOPED_TRACE(::testing::Message() << "write bank " << int{cell.bank} << " reg " << cell.reg);
@@ -144,7 +146,8 @@ TEST_F(WireRules, I2cReadDataStartAtReplyByteZero) {
   const Case cases[] = {
       {{kIdMemory, 0}, "BRAVIK SIM"},
       {{kIdMemory, 16}, "BSIM-ID-256"},
-      {{static_cast<std::uint8_t>(kIdMemory | 1), 16}, "BSIM-ID-256"},  // the read/write bit of the address byte does not matter
+      {{static_cast<std::uint8_t>(kIdMemory | 1), 16},
+       "BSIM-ID-256"},  // the read/write bit of the address byte does not matter
       {{kBoardMemory, 16}, "BSIM-BOARD-16"},
       {{kNoDevice, 0}, "\xFF\xFF\xFF\xFF"},
   };

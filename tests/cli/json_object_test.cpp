@@ -29,8 +29,8 @@ TEST(JsonNumber, ShortestTextThatReadsBackExactly) {
   const struct {
     double value;
     const char* json;
-  } cases[] = {{0.0, "0"}, {3.296875, "3.296875"}, {255.99609375, "255.99609375"}, {65535.0, "65535"},
-               {0.1, "0.1"}, {-2.5, "-2.5"}, {1e300, "1e+300"}};
+  } cases[] = {{0.0, "0"},     {3.296875, "3.296875"}, {255.99609375, "255.99609375"}, {65535.0, "65535"}, {0.1, "0.1"},
+               {-2.5, "-2.5"}, {1e300, "1e+300"}};
   for (const auto& number : cases) EXPECT_EQ(jsonNumber(number.value), number.json);
 }
 

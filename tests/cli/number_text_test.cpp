@@ -14,9 +14,17 @@ struct Accepted {
 
 TEST(NumberText, ReadsDecimalAndHexUpToTheMaximum) {
   const Accepted cases[] = {
-      {"0", 15, 0},        {"15", 15, 15},          {"0xF", 15, 15},       {"0Xf", 15, 15},
-      {"0x0f", 15, 15},    {"010", 15, 10},         {"00", 15, 0},         {"2047", 2047, 2047},
-      {"0x7FF", 2047, 2047}, {"65535", 65535, 65535}, {"0xffff", 65535, 65535},
+      {"0", 15, 0},
+      {"15", 15, 15},
+      {"0xF", 15, 15},
+      {"0Xf", 15, 15},
+      {"0x0f", 15, 15},
+      {"010", 15, 10},
+      {"00", 15, 0},
+      {"2047", 2047, 2047},
+      {"0x7FF", 2047, 2047},
+      {"65535", 65535, 65535},
+      {"0xffff", 65535, 65535},
       {"18446744073709551615", UINT64_MAX, UINT64_MAX},
   };
   for (const Accepted& accepted : cases) {
@@ -38,9 +46,14 @@ TEST(NumberText, RefusesValuesAboveTheMaximumNamingIt) {
   const struct {
     const char* text;
     std::uint64_t maximum;
-  } cases[] = {{"16", 15}, {"0x10", 15}, {"2048", 2047}, {"65536", 65535}, {"256", 255},
+  } cases[] = {{"16", 15},
+               {"0x10", 15},
+               {"2048", 2047},
+               {"65536", 65535},
+               {"256", 255},
                // Beyond 64 bits: no wrap-around into range.
-               {"18446744073709551616", 255}, {"0x10000000000000000", 255}};
+               {"18446744073709551616", 255},
+               {"0x10000000000000000", 255}};
   for (const auto& refused : cases) {
     const ParsedNumber number = parseNumber(refused.text, refused.maximum);
     EXPECT_FALSE(number.ok()) << refused.text;

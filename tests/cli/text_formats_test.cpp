@@ -68,7 +68,9 @@ TEST(ReadingsFormat, SampleLinesEndEachValueWhereItsHeadingEnds) {
   const std::vector<std::size_t> headingEnds = wordEnds(header);
   for (std::size_t value = 1; value < valueEnds.size(); ++value) {
     EXPECT_NE(std::find(headingEnds.begin(), headingEnds.end(), valueEnds[value]), headingEnds.end())
-        << "value " << value << " ends at " << valueEnds[value] << "\n" << header << "\n" << line;
+        << "value " << value << " ends at " << valueEnds[value] << "\n"
+        << header << "\n"
+        << line;
   }
 }
 

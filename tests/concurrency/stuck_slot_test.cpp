@@ -85,23 +85,22 @@ std::array<std::uint8_t, 255> fullWrite{};
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, StuckSlot,
-    ::testing::Values(
-        StuckCall{"RegisterRead", true,
-                  [](std::uint16_t) {
-                    std::uint16_t word = 0;
-                    return AccessBoardRegister(kStuckSlot, 0, 0, 39, &word);
-                  }},
-        StuckCall{"TwoAccessCall", true,
-                  [](std::uint16_t) {
-                    std::uint8_t byte = 0;
-                    return EEPROM_Read(kStuckSlot, 0, 5, &byte);
-                  }},
-        StuckCall{"FullI2cWrite", true,
-                  [](std::uint16_t) {
-                    return I2C_Write(kStuckSlot, 0x10, 0xA0, fullWrite.data(), fullWrite.size(), 1, 1);
-                  }},
-        StuckCall{"ConnectToStalledListener", false,
-                  [](std::uint16_t stalledPort) { return Connect(kStuckSlot, kLoopback, stalledPort); }}),
+    ::testing::Values(StuckCall{"RegisterRead", true,
+                                [](std::uint16_t) {
+                                  std::uint16_t word = 0;
+                                  return AccessBoardRegister(kStuckSlot, 0, 0, 39, &word);
+                                }},
+                      StuckCall{"TwoAccessCall", true,
+                                [](std::uint16_t) {
+                                  std::uint8_t byte = 0;
+                                  return EEPROM_Read(kStuckSlot, 0, 5, &byte);
+                                }},
+                      StuckCall{"FullI2cWrite", true,
+                                [](std::uint16_t) {
+                                  return I2C_Write(kStuckSlot, 0x10, 0xA0, fullWrite.data(), fullWrite.size(), 1, 1);
+                                }},
+                      StuckCall{"ConnectToStalledListener", false,
+                                [](std::uint16_t stalledPort) { return Connect(kStuckSlot, kLoopback, stalledPort); }}),
     [](const ::testing::TestParamInfo<StuckCall>& param) { return std::string(param.param.name); });
 
 // Two threads write 255 bytes each over one slot, again and again: the board must see every

@@ -73,7 +73,8 @@ TEST(Threads, EachThreadSeesOnlyItsOwnBoard) {
   std::vector<std::thread> threads;
   for (int i = 0; i < kThreads; ++i) {
     threads.emplace_back([&, i] {
-      wrong[static_cast<std::size_t>(i)] = hammer(static_cast<std::uint16_t>(100 + i), boards[static_cast<std::size_t>(i)]->port());
+      wrong[static_cast<std::size_t>(i)] =
+          hammer(static_cast<std::uint16_t>(100 + i), boards[static_cast<std::size_t>(i)]->port());
     });
   }
   for (std::thread& thread : threads) thread.join();

@@ -84,16 +84,21 @@ std::vector<Behaviour> behaviours(std::size_t needed) {
   const Bytes reply = replyBytes(needed);
   std::vector<Behaviour> all = {
       {"whole reply", Answer::reply(reply), 1, Next::works},
-      {"one byte at a time", Answer::inPieces([&] {
-         std::vector<Bytes> pieces;
-         for (const std::uint8_t byte : reply) pieces.push_back({byte});
-         return pieces;
-       }(), 2ms), 1, Next::works},
+      {"one byte at a time",
+       Answer::inPieces(
+           [&] {
+             std::vector<Bytes> pieces;
+             for (const std::uint8_t byte : reply) pieces.push_back({byte});
+             return pieces;
+           }(),
+           2ms),
+       1, Next::works},
       {"surplus in the same write", Answer::reply([&] {
          Bytes longer = reply;
          longer.insert(longer.end(), {0xEE, 0xEE, 0xEE});
          return longer;
-       }()), 1, Next::works},
+       }()),
+       1, Next::works},
       {"surplus after the reply", Answer::inPieces({reply, Bytes(7, 0xEE)}, 10ms), 1, Next::works},
       {"closed before the reply", Answer::close(), 0, Next::fails},
       {"closed after the reply", Answer::replyThenClose(reply), 1, Next::fails},

@@ -4,16 +4,16 @@
  * KERNEL32 directly. */
 #include "Bravik.h"
 
-typedef void *Handle;
-__declspec(dllimport) const char *__stdcall GetCommandLineA(void);
+typedef void* Handle;
+__declspec(dllimport) const char* __stdcall GetCommandLineA(void);
 __declspec(dllimport) Handle __stdcall GetStdHandle(unsigned long which);
-__declspec(dllimport) int __stdcall WriteFile(Handle file, const void *data, unsigned long size,
-                                              unsigned long *written, void *overlapped);
+__declspec(dllimport) int __stdcall WriteFile(Handle file, const void* data, unsigned long size, unsigned long* written,
+                                              void* overlapped);
 __declspec(dllimport) __declspec(noreturn) void __stdcall ExitProcess(unsigned int code);
 
 enum { kSlot = 0, kBank = 0, kPortSetting = 0x0A5C };
 
-static void say(const char *text) {
+static void say(const char* text) {
   unsigned long size = 0;
   unsigned long written = 0;
   while (text[size] != '\0') ++size;
@@ -21,9 +21,9 @@ static void say(const char *text) {
 }
 
 /* The decimal number that ends the command line, 0 when there is none. */
-static uint16_t lastNumber(const char *line) {
-  const char *last = line;
-  for (const char *c = line; *c != '\0'; ++c) {
+static uint16_t lastNumber(const char* line) {
+  const char* last = line;
+  for (const char* c = line; *c != '\0'; ++c) {
     if (*c == ' ') last = c + 1;
   }
   uint16_t number = 0;
@@ -31,7 +31,7 @@ static uint16_t lastNumber(const char *line) {
   return number;
 }
 
-static int check(int passed, const char *what) {
+static int check(int passed, const char* what) {
   say(passed ? "ok: " : "FAILED: ");
   say(what);
   say("\n");

@@ -103,10 +103,10 @@ enum class Sends : std::uint8_t {
   registerWrite,
   twoRegisterReads,
   twoRegisterWrites,
-  writeThenRead,    // a register write, then a register read
+  writeThenRead,  // a register write, then a register read
   i2cRead,
   i2cWriteSegments,  // one frame per segment, a pause after each full one
-  closeOnly,        // nothing: ends the connection
+  closeOnly,         // nothing: ends the connection
 };
 
 struct SlotCall {
@@ -127,7 +127,8 @@ struct SlotCall {
   const std::uint16_t word = replyWordOf(reply);
   std::array<char, 16> expected{};
   std::snprintf(expected.data(), expected.size(), "%u.%u.%u.%u", unsigned{protocol::lowByte(word)},
-                unsigned{protocol::highByte(word)}, unsigned{protocol::lowByte(word)}, unsigned{protocol::highByte(word)});
+                unsigned{protocol::highByte(word)}, unsigned{protocol::lowByte(word)},
+                unsigned{protocol::highByte(word)});
   return std::strcmp(out.text.data(), expected.data()) == 0 && out.text.back() == '#';
 }
 
@@ -160,9 +161,8 @@ inline constexpr std::uint8_t kWrittenData[kI2cWriteCount] = {};
 inline constexpr SlotCall kSlotCalls[] = {
     {"AccessBoardRegister read",
      [](std::uint16_t slot, Outputs& out) { return AccessBoardRegister(slot, 0, kBank, kRegister, &out.word); },
-     Sends::registerRead, [](const Outputs& out, std::span<const std::uint8_t> reply) {
-       return out.word == replyWordOf(reply);
-     }},
+     Sends::registerRead,
+     [](const Outputs& out, std::span<const std::uint8_t> reply) { return out.word == replyWordOf(reply); }},
     {"AccessBoardRegister write",
      [](std::uint16_t slot, Outputs& out) {
        out.word = kWrittenWord;
@@ -185,19 +185,22 @@ inline constexpr SlotCall kSlotCalls[] = {
     {"Set_Module_VCC", [](std::uint16_t slot, Outputs&) { return Set_Module_VCC(slot, kBank, 3.3F); },
      Sends::registerWrite, anything},
     {kWordSettings[2].name, callWordSetting<2>, Sends::registerWrite, anything},
-    {"Set_VCC_noise_frequency", [](std::uint16_t slot, Outputs&) { return Set_VCC_noise_frequency(slot, kBank, 100000); },
+    {"Set_VCC_noise_frequency",
+     [](std::uint16_t slot, Outputs&) { return Set_VCC_noise_frequency(slot, kBank, 100000); },
      Sends::twoRegisterWrites, anything},
     {"EEPROM_Write", [](std::uint16_t slot, Outputs&) { return EEPROM_Write(slot, kBank, 12, 0xAB); },
      Sends::twoRegisterWrites, anything},
     {"EEPROM_Read", [](std::uint16_t slot, Outputs& out) { return EEPROM_Read(slot, kBank, 12, &out.byte); },
-     Sends::writeThenRead, [](const Outputs& out, std::span<const std::uint8_t> reply) {
+     Sends::writeThenRead,
+     [](const Outputs& out, std::span<const std::uint8_t> reply) {
        return out.byte == protocol::lowByte(replyWordOf(reply));
      }},
     {"I2C_Read",
      [](std::uint16_t slot, Outputs& out) {
        return I2C_Read(slot, 0, kI2cAddress, kI2cReadCount, out.data.data(), 1, 1);
      },
-     Sends::i2cRead, [](const Outputs& out, std::span<const std::uint8_t> reply) {
+     Sends::i2cRead,
+     [](const Outputs& out, std::span<const std::uint8_t> reply) {
        return std::equal(out.data.begin(), out.data.begin() + kI2cReadCount, reply.begin());
      }},
     {"I2C_Write",

@@ -22,8 +22,8 @@ struct FakeBoard::Server {
   asio::awaitable<void> serve(FakeBoard& board, tcp::socket socket, std::size_t connection) {
     for (;;) {
       RequestBytes request{};
-      const auto [readError, count] = co_await asio::async_read(socket, asio::buffer(request),
-                                                                asio::experimental::as_tuple(asio::use_awaitable));
+      const auto [readError, count] =
+          co_await asio::async_read(socket, asio::buffer(request), asio::experimental::as_tuple(asio::use_awaitable));
       if ((readError || count != request.size()) && board.deafToCloses()) {
         deafConnections.push_back(std::move(socket));
         co_return;

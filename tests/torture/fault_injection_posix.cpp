@@ -55,10 +55,8 @@ int __wrap_bind(int fd, const sockaddr* address, socklen_t length) {
 int __wrap_connect(int fd, const sockaddr* address, socklen_t length) {
   switch (nextCall("connect")) {
     case FaultKind::none:
-    case FaultKind::shortened:
-      return __real_connect(fd, address, length);
-    case FaultKind::fail:
-      return failWith(ECONNREFUSED);
+    case FaultKind::shortened: return __real_connect(fd, address, length);
+    case FaultKind::fail: return failWith(ECONNREFUSED);
     case FaultKind::interrupt:
       // The system goes on connecting after an interrupted connect.
       __real_connect(fd, address, length);
@@ -93,28 +91,20 @@ int __wrap_setsockopt(int fd, int level, int name, const void* value, socklen_t 
 
 ssize_t __wrap_send(int fd, const void* bytes, size_t length, int flags) {
   switch (nextCall("send")) {
-    case FaultKind::none:
-      return __real_send(fd, bytes, length, flags);
-    case FaultKind::fail:
-      return failWith(ECONNRESET);
-    case FaultKind::shortened:
-      return __real_send(fd, bytes, length > 1 ? length / 2 : length, flags);
-    case FaultKind::interrupt:
-      return failWith(EINTR);
+    case FaultKind::none: return __real_send(fd, bytes, length, flags);
+    case FaultKind::fail: return failWith(ECONNRESET);
+    case FaultKind::shortened: return __real_send(fd, bytes, length > 1 ? length / 2 : length, flags);
+    case FaultKind::interrupt: return failWith(EINTR);
   }
   return -1;
 }
 
 ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
   switch (nextCall("recv")) {
-    case FaultKind::none:
-      return __real_recv(fd, buffer, length, flags);
-    case FaultKind::fail:
-      return failWith(ECONNRESET);
-    case FaultKind::shortened:
-      return __real_recv(fd, buffer, length > 1 ? 1 : length, flags);
-    case FaultKind::interrupt:
-      return failWith(EINTR);
+    case FaultKind::none: return __real_recv(fd, buffer, length, flags);
+    case FaultKind::fail: return failWith(ECONNRESET);
+    case FaultKind::shortened: return __real_recv(fd, buffer, length > 1 ? 1 : length, flags);
+    case FaultKind::interrupt: return failWith(EINTR);
   }
   return -1;
 }
@@ -122,12 +112,9 @@ ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
 int __wrap_poll(pollfd* entries, nfds_t count, int timeout) {
   switch (nextCall("poll")) {
     case FaultKind::none:
-    case FaultKind::shortened:
-      return __real_poll(entries, count, timeout);
-    case FaultKind::fail:
-      return failWith(ENOMEM);
-    case FaultKind::interrupt:
-      return failWith(EINTR);
+    case FaultKind::shortened: return __real_poll(entries, count, timeout);
+    case FaultKind::fail: return failWith(ENOMEM);
+    case FaultKind::interrupt: return failWith(EINTR);
   }
   return -1;
 }

@@ -55,26 +55,20 @@ int WSAAPI peerName(SOCKET socket, sockaddr* address, int* length) {
 
 int WSAAPI sendBytes(SOCKET socket, const char* bytes, int length, int flags) {
   switch (nextCall("send")) {
-    case FaultKind::fail:
-      return failWith(WSAECONNRESET);
-    case FaultKind::shortened:
-      return ::send(socket, bytes, length > 1 ? length / 2 : length, flags);
+    case FaultKind::fail: return failWith(WSAECONNRESET);
+    case FaultKind::shortened: return ::send(socket, bytes, length > 1 ? length / 2 : length, flags);
     case FaultKind::none:
-    case FaultKind::interrupt:
-      break;
+    case FaultKind::interrupt: break;
   }
   return ::send(socket, bytes, length, flags);
 }
 
 int WSAAPI receiveBytes(SOCKET socket, char* buffer, int length, int flags) {
   switch (nextCall("recv")) {
-    case FaultKind::fail:
-      return failWith(WSAECONNRESET);
-    case FaultKind::shortened:
-      return ::recv(socket, buffer, length > 1 ? 1 : length, flags);
+    case FaultKind::fail: return failWith(WSAECONNRESET);
+    case FaultKind::shortened: return ::recv(socket, buffer, length > 1 ? 1 : length, flags);
     case FaultKind::none:
-    case FaultKind::interrupt:
-      break;
+    case FaultKind::interrupt: break;
   }
   return ::recv(socket, buffer, length, flags);
 }
@@ -82,16 +76,14 @@ int WSAAPI receiveBytes(SOCKET socket, char* buffer, int length, int flags) {
 int WSAAPI postReceive(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD received, LPDWORD flags,
                        LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
   switch (nextCall("WSARecv")) {
-    case FaultKind::fail:
-      return failWith(WSAECONNRESET);
+    case FaultKind::fail: return failWith(WSAECONNRESET);
     case FaultKind::shortened: {
       // A one-byte buffer: the rest of the reply stays for the receives that follow.
       WSABUF first{buffers[0].len > 1 ? 1 : buffers[0].len, buffers[0].buf};
       return ::WSARecv(socket, &first, 1, received, flags, overlapped, routine);
     }
     case FaultKind::none:
-    case FaultKind::interrupt:
-      break;
+    case FaultKind::interrupt: break;
   }
   return ::WSARecv(socket, buffers, count, received, flags, overlapped, routine);
 }
@@ -129,7 +121,9 @@ DWORD WINAPI waitForObject(HANDLE handle, DWORD milliseconds) {
   return ::WaitForSingleObject(handle, milliseconds);
 }
 
-int WSAAPI shutDown(SOCKET socket, int how) { return fails("shutdown") ? failWith(WSAENOTCONN) : ::shutdown(socket, how); }
+int WSAAPI shutDown(SOCKET socket, int how) {
+  return fails("shutdown") ? failWith(WSAENOTCONN) : ::shutdown(socket, how);
+}
 
 // Fails after closing, as a close that reports an error has still let the socket go.
 int WSAAPI closeSocket(SOCKET socket) {

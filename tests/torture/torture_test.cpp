@@ -102,9 +102,7 @@ void runWithEveryCallFaulted(FakeBoard& board, std::size_t calls, FaultKind kind
   }
 }
 
-TEST_F(Torture, EveryCallFailingInTurn) {
-  runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::fail, false);
-}
+TEST_F(Torture, EveryCallFailingInTurn) { runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::fail, false); }
 
 TEST_F(Torture, EveryCallInterruptedInTurnChangesNoResult) {
   if (!canInject(FaultKind::interrupt)) GTEST_SKIP() << "the system's calls are never interrupted";

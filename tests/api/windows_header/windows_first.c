@@ -5,12 +5,10 @@
 #undef WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #if !defined(SetPort)
-#  error "<windows.h> is to define SetPort for its printer API here"
+#error "<windows.h> is to define SetPort for its printer API here"
 #endif
 
 #include "Bravik.h"
 #include "set_port_callers.h"
 
-uint8_t setPortWindowsFirstC(uint16_t connIndex, uint8_t bank, uint16_t port) {
-  return SetPort(connIndex, bank, port);
-}
+uint8_t setPortWindowsFirstC(uint16_t connIndex, uint8_t bank, uint16_t port) { return SetPort(connIndex, bank, port); }

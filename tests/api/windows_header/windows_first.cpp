@@ -6,7 +6,7 @@
 #undef WIN32_LEAN_AND_MEAN
 #include <windows.h>
 #if !defined(SetPort)
-#  error "<windows.h> is to define SetPort for its printer API here"
+#error "<windows.h> is to define SetPort for its printer API here"
 #endif
 
 #include <type_traits>

@@ -8,12 +8,10 @@
 
 #include <windows.h>
 #if !defined(SetPort)
-#  error "<windows.h> is to define SetPort for its printer API here"
+#error "<windows.h> is to define SetPort for its printer API here"
 #endif
 #undef SetPort
 
 #include "set_port_callers.h"
 
-uint8_t setPortWindowsLastC(uint16_t connIndex, uint8_t bank, uint16_t port) {
-  return SetPort(connIndex, bank, port);
-}
+uint8_t setPortWindowsLastC(uint16_t connIndex, uint8_t bank, uint16_t port) { return SetPort(connIndex, bank, port); }

@@ -8,7 +8,7 @@
 
 #include <windows.h>
 #if !defined(SetPort)
-#  error "<windows.h> is to define SetPort for its printer API here"
+#error "<windows.h> is to define SetPort for its printer API here"
 #endif
 #undef SetPort
 

@@ -30,8 +30,8 @@ int runBoard(const program::ProgramFlags& flags) {
   try {
     simulator.start();
   } catch (const std::system_error& error) {
-    std::cerr << "bravik-board: cannot listen on " << flags.listenAddress << ':' << flags.port << ": "
-              << error.what() << '\n';
+    std::cerr << "bravik-board: cannot listen on " << flags.listenAddress << ':' << flags.port << ": " << error.what()
+              << '\n';
     return kFailure;
   }
   // Scripts wait for this line to learn the port.
@@ -54,8 +54,7 @@ int main(int argc, char** argv) {
       "bravik-board"};
   program::ProgramFlags flags;
   program::addProgramOptions(app, flags);
-  app.set_version_flag("--version", std::string("bravik-board ") + bravik::kVersion,
-                       "Print the version and exit");
+  app.set_version_flag("--version", std::string("bravik-board ") + bravik::kVersion, "Print the version and exit");
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {

@@ -34,8 +34,8 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
                  "Relay each connection to the board at HOST:PORT instead of simulating one; the frame log "
                  "and the faults then apply to that board's traffic")
       ->type_name("HOST:PORT")
-      ->check(CLI::Validator([](const std::string& text) { return cli::parseBoardEndpoint(text).problem; },
-                             "HOST:PORT"));
+      ->check(
+          CLI::Validator([](const std::string& text) { return cli::parseBoardEndpoint(text).problem; }, "HOST:PORT"));
 }
 
 SimulatorOptions simulatorOptions(const ProgramFlags& flags) {

@@ -81,7 +81,6 @@ double loadWatts(std::uint16_t supplyMillivolts) {
   return volts * amperes;
 }
 
-
 ThermalModel::ThermalModel(TimePoint start) : start_(start), settledAt_(start) {}
 
 void ThermalModel::settle(TimePoint now) {

@@ -40,7 +40,6 @@ struct RailReadings {
 // The power that the module draws in steady state (without noise), which heats the board.
 [[nodiscard]] double loadWatts(std::uint16_t supplyMillivolts);
 
-
 class ThermalModel {
  public:
   explicit ThermalModel(TimePoint start);

@@ -20,9 +20,9 @@ struct Preset {
 };
 
 constexpr Preset kNetworkDefaults[] = {
-    {reg::kIpAddressFirstWord, pairWord(192, 168)}, {reg::kIpAddressSecondWord, pairWord(1, 100)},
-    {reg::kSubnetMaskFirstWord, pairWord(255, 255)},      {reg::kSubnetMaskSecondWord, pairWord(255, 0)},
-    {reg::kGatewayFirstWord, pairWord(192, 168)},   {reg::kGatewaySecondWord, pairWord(1, 1)},
+    {reg::kIpAddressFirstWord, pairWord(192, 168)},  {reg::kIpAddressSecondWord, pairWord(1, 100)},
+    {reg::kSubnetMaskFirstWord, pairWord(255, 255)}, {reg::kSubnetMaskSecondWord, pairWord(255, 0)},
+    {reg::kGatewayFirstWord, pairWord(192, 168)},    {reg::kGatewaySecondWord, pairWord(1, 1)},
 };
 
 // Reply byte 0 of a register reply; the client ignores it.
@@ -47,20 +47,13 @@ std::uint16_t Bank::reading(std::uint16_t reg, TimePoint now) {
   if (reg == reg::kTemperature) return temperatureWord(thermal_.celsiusAt(now));
   const RailReadings rails = railReadings(supplySettings(), now - start_);
   switch (reg) {
-    case reg::kVoltageVcc:
-      return rails.vcc;
-    case reg::kVoltageVccTx:
-      return rails.vccTx;
-    case reg::kVoltageVccRx:
-      return rails.vccRx;
-    case reg::kVoltageVcc1:
-      return rails.vcc1;
-    case reg::kCurrentSense:
-      return rails.currentSense;
-    case reg::kCurrentVccTx:
-      return rails.currentVccTx;
-    case reg::kCurrentVccRx:
-      return rails.currentVccRx;
+    case reg::kVoltageVcc: return rails.vcc;
+    case reg::kVoltageVccTx: return rails.vccTx;
+    case reg::kVoltageVccRx: return rails.vccRx;
+    case reg::kVoltageVcc1: return rails.vcc1;
+    case reg::kCurrentSense: return rails.currentSense;
+    case reg::kCurrentVccTx: return rails.currentVccTx;
+    case reg::kCurrentVccRx: return rails.currentVccRx;
     case reg::kCurrentVcc1:
     default:  // only readings come here
       return rails.currentVcc1;
@@ -95,7 +88,8 @@ wire::ReplyBytes BoardModel::handleRegister(const RegisterRequest& request, Time
 }
 
 wire::ReplyBytes BoardModel::handle(const Request& request, TimePoint now) {
-  if (const auto* registerRequest = std::get_if<RegisterRequest>(&request)) return handleRegister(*registerRequest, now);
+  if (const auto* registerRequest = std::get_if<RegisterRequest>(&request))
+    return handleRegister(*registerRequest, now);
   if (const auto* i2cRequest = std::get_if<I2cRequest>(&request)) return i2c_.transfer(*i2cRequest);
   // An unknown frame still gets a reply as long as a register reply, so that no client waits.
   return wire::ReplyBytes(wire::kRegisterReplySize, 0);

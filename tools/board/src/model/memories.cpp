@@ -38,8 +38,7 @@ void writeField(std::span<std::uint8_t> memory, Field field, std::string_view te
   const std::span<std::uint8_t> place = memory.subspan(field.offset, field.size);
   std::ranges::fill(place, kPadding);
   const std::size_t length = std::min(text.size(), field.size);
-  std::ranges::transform(text.substr(0, length), place.begin(),
-                         [](char c) { return static_cast<std::uint8_t>(c); });
+  std::ranges::transform(text.substr(0, length), place.begin(), [](char c) { return static_cast<std::uint8_t>(c); });
 }
 
 // Writes the fields at the start of `memory`, which must hold kIdentificationSize bytes.
@@ -70,11 +69,9 @@ std::uint8_t sevenBitAddress(std::uint8_t headerByte) { return static_cast<std::
 Eeprom::Eeprom(std::uint8_t bank) {
   bytes_.fill(kErased);
   const std::string serial = serialOfBank(bank);
-  writeIdentification(bytes_, {.vendor = "BRAVIK SIM",
-                               .part = "BSIM-MODULE-16",
-                               .revision = "1.0",
-                               .serial = serial,
-                               .dateCode = "20240115"});
+  writeIdentification(
+      bytes_,
+      {.vendor = "BRAVIK SIM", .part = "BSIM-MODULE-16", .revision = "1.0", .serial = serial, .dateCode = "20240115"});
 }
 
 std::uint8_t Eeprom::read(std::uint16_t address) const { return bytes_[cell(address)]; }
@@ -111,7 +108,8 @@ wire::ReplyBytes I2cBus::transfer(const I2cRequest& request) {
     for (const std::uint8_t byte : request.data) device->bytes[device->pointer++] = byte;
     return {kAcknowledged};
   }
-  if (request.count == 0) return wire::ReplyBytes(wire::kI2cShortReplySize, device == nullptr ? kNoDevice : kAcknowledged);
+  if (request.count == 0)
+    return wire::ReplyBytes(wire::kI2cShortReplySize, device == nullptr ? kNoDevice : kAcknowledged);
   wire::ReplyBytes reply(request.count, kAbsentDeviceByte);
   if (device != nullptr) {
     for (std::uint8_t& byte : reply) byte = device->bytes[device->pointer++];

@@ -56,10 +56,8 @@ constexpr bool isReading(std::uint16_t number) {
     case reg::kVoltageVccTx:
     case reg::kVoltageVccRx:
     case reg::kVoltageVcc1:
-    case reg::kCurrentVcc1:
-      return true;
-    default:
-      return false;
+    case reg::kCurrentVcc1: return true;
+    default: return false;
   }
 }
 

@@ -42,7 +42,8 @@ asio::awaitable<bool> sendReply(tcp::socket& socket, std::span<const std::uint8_
   for (const std::span<const std::uint8_t> piece : replyPieces(reply, faults.replyPieces)) {
     if (!first) co_await pause(socket, faults.pieceGap);
     first = false;
-    const auto [error, written] = co_await asio::async_write(socket, asio::buffer(piece.data(), piece.size()), kNoThrow);
+    const auto [error, written] =
+        co_await asio::async_write(socket, asio::buffer(piece.data(), piece.size()), kNoThrow);
     if (error) co_return false;
   }
   co_return true;

@@ -36,12 +36,9 @@ I2cRequest decodeI2c(const wire::RequestBytes& bytes) {
 
 Request decodeRequest(const wire::RequestBytes& bytes) {
   switch (bytes[wire::kKindOffset]) {
-    case wire::kRegisterFrame:
-      return decodeRegister(bytes);
-    case wire::kI2cFrame:
-      return decodeI2c(bytes);
-    default:
-      return UnknownRequest{bytes[wire::kKindOffset]};
+    case wire::kRegisterFrame: return decodeRegister(bytes);
+    case wire::kI2cFrame: return decodeI2c(bytes);
+    default: return UnknownRequest{bytes[wire::kKindOffset]};
   }
 }
 

@@ -54,19 +54,17 @@ std::string readNetworkSetting(const ConnectedSlot& slot, const NetworkSetting& 
   if (setting.reader(slot.number(), text.data()) == kSuccess) return text.data();
   std::uint16_t firstOctets = 0;
   std::uint16_t lastOctets = 0;
-  const bool wordsRead =
-      AccessBoardRegister(slot.number(), kReadAccess, kNetworkBank, setting.firstOctetsRegister, &firstOctets) ==
-          kSuccess &&
-      AccessBoardRegister(slot.number(), kReadAccess, kNetworkBank, setting.lastOctetsRegister, &lastOctets) ==
-          kSuccess;
+  const bool wordsRead = AccessBoardRegister(slot.number(), kReadAccess, kNetworkBank, setting.firstOctetsRegister,
+                                             &firstOctets) == kSuccess &&
+                         AccessBoardRegister(slot.number(), kReadAccess, kNetworkBank, setting.lastOctetsRegister,
+                                             &lastOctets) == kSuccess;
   slot.require(wordsRead ? kSuccess : 0, setting.operation);
   return dottedTextFromWords(firstOctets, lastOctets);
 }
 
 }  // namespace
 
-std::optional<Readings> readReadingsUnless(const ConnectedSlot& slot, std::uint8_t bank,
-                                           bool (*stopRequested)()) {
+std::optional<Readings> readReadingsUnless(const ConnectedSlot& slot, std::uint8_t bank, bool (*stopRequested)()) {
   Readings readings{};
   for (std::size_t index = 0; index < kChannels.size(); ++index) {
     if (stopRequested()) return std::nullopt;

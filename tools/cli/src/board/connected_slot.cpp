@@ -9,8 +9,7 @@ constexpr std::uint8_t kSuccess = 1;
 
 }  // namespace
 
-ConnectedSlot::ConnectedSlot(std::string boardText, const std::string& ipText, std::uint16_t port,
-                             std::uint16_t number)
+ConnectedSlot::ConnectedSlot(std::string boardText, const std::string& ipText, std::uint16_t port, std::uint16_t number)
     : board_(std::move(boardText)), ipText_(ipText), port_(port), number_(number) {
   connect();
 }

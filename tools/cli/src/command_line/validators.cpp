@@ -21,8 +21,7 @@ CLI::Validator numberUpTo(std::uint64_t maximum) {
 }
 
 CLI::Validator strictIpv4() {
-  return CLI::Validator([](std::string& text) { return parseStrictIpv4(text).problem; },
-                        "", "dotted IPv4 address");
+  return CLI::Validator([](std::string& text) { return parseStrictIpv4(text).problem; }, "", "dotted IPv4 address");
 }
 
 CLI::Validator positiveSeconds(double maximum) {

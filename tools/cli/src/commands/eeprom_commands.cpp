@@ -32,8 +32,7 @@ constexpr unsigned kAddressDigits = 4;
 constexpr unsigned kByteDigits = 2;
 
 // "bank 0, EEPROM 0x0010: 66 (0x42)"
-std::string byteAt(const EepromOptions& options, std::uint32_t address, std::string_view separator,
-                   std::uint8_t byte) {
+std::string byteAt(const EepromOptions& options, std::uint32_t address, std::string_view separator, std::uint8_t byte) {
   return "bank " + std::to_string(options.bank) + ", EEPROM " + hexText(address, kAddressDigits) +
          std::string(separator) + decimalAndHex(byte, kByteDigits);
 }
@@ -41,16 +40,16 @@ std::string byteAt(const EepromOptions& options, std::uint32_t address, std::str
 void readByte(ConnectedSlot& slot, const EepromOptions& options) {
   std::uint8_t byte = 0;
   slot.require(EEPROM_Read(slot.number(), static_cast<std::uint8_t>(options.bank),
-                              static_cast<std::uint16_t>(options.address), &byte),
-                  "EEPROM_Read");
+                           static_cast<std::uint16_t>(options.address), &byte),
+               "EEPROM_Read");
   std::cout << byteAt(options, options.address, ": ", byte) << '\n';
 }
 
 void writeByte(ConnectedSlot& slot, const EepromOptions& options) {
   const auto byte = static_cast<std::uint8_t>(options.byte);
   slot.require(EEPROM_Write(slot.number(), static_cast<std::uint8_t>(options.bank),
-                               static_cast<std::uint16_t>(options.address), byte),
-                  "EEPROM_Write");
+                            static_cast<std::uint16_t>(options.address), byte),
+               "EEPROM_Write");
   std::cout << byteAt(options, options.address, " <- ", byte) << '\n';
 }
 
@@ -100,22 +99,19 @@ void addEepromCommands(CLI::App& app, Invocation& invocation) {
 
   CLI::App* read = group->add_subcommand("read", "Read one byte");
   addNumber(*read, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
-  read->callback([options, &invocation] {
-    invocation.action = [options](ConnectedSlot& slot) { readByte(slot, *options); };
-  });
+  read->callback(
+      [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { readByte(slot, *options); }; });
 
   CLI::App* write = group->add_subcommand("write", "Write one byte");
   addNumber(*write, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
   addNumber(*write, "BYTE", options->byte, limits::kByte, "Byte, 0 to 255")->required();
-  write->callback([options, &invocation] {
-    invocation.action = [options](ConnectedSlot& slot) { writeByte(slot, *options); };
-  });
+  write->callback(
+      [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { writeByte(slot, *options); }; });
 
   CLI::App* dumpCommand = group->add_subcommand(
       "dump", "Show a range as a hex and ASCII table; a failed read is tried once more over a new connection");
   addNumber(*dumpCommand, "--start", options->start, limits::kEepromAddress, "First address")->capture_default_str();
-  addNumber(*dumpCommand, "--length", options->length, limits::kEepromSize, "Number of bytes")
-      ->capture_default_str();
+  addNumber(*dumpCommand, "--length", options->length, limits::kEepromSize, "Number of bytes")->capture_default_str();
   dumpCommand->callback([options, &invocation] {
     if (options->length == 0) throw CLI::ValidationError("--length", "must be at least 1");
     if (options->start + options->length > limits::kEepromSize) {

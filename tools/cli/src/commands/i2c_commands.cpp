@@ -34,8 +34,8 @@ void readDevice(ConnectedSlot& slot, const I2cOptions& options) {
   // Never an empty buffer: the library refuses a null pointer, also for a count of 0.
   std::vector<std::uint8_t> buffer(std::max<std::size_t>(options.count, 1));
   slot.require(I2C_Read(slot.number(), asByte(options.prefix), asByte(options.header), asByte(options.count),
-                           buffer.data(), asByte(options.opening), asByte(options.closing)),
-                  "I2C_Read");
+                        buffer.data(), asByte(options.opening), asByte(options.closing)),
+               "I2C_Read");
   // Offsets as the device numbers its bytes from the prefix (the start address on most).
   std::cout << hexDump(options.prefix, std::span(buffer).first(options.count));
 }
@@ -43,13 +43,13 @@ void readDevice(ConnectedSlot& slot, const I2cOptions& options) {
 void writeDevice(ConnectedSlot& slot, const I2cOptions& options) {
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t value : options.bytes) bytes.push_back(asByte(value));
-  slot.require(I2C_Write(slot.number(), asByte(options.prefix), asByte(options.header), bytes.data(),
-                            asByte(static_cast<std::uint32_t>(bytes.size())), asByte(options.opening),
-                            asByte(options.closing)),
-                  "I2C_Write");
+  slot.require(
+      I2C_Write(slot.number(), asByte(options.prefix), asByte(options.header), bytes.data(),
+                asByte(static_cast<std::uint32_t>(bytes.size())), asByte(options.opening), asByte(options.closing)),
+      "I2C_Write");
   std::cout << "I2C device " << hexText(options.header, kByteDigits) << ", offset "
-            << hexText(options.prefix, kByteDigits) << " <- " << bytes.size() << (bytes.size() == 1 ? " byte" : " bytes")
-            << '\n';
+            << hexText(options.prefix, kByteDigits) << " <- " << bytes.size()
+            << (bytes.size() == 1 ? " byte" : " bytes") << '\n';
 }
 
 void addCallerBytes(CLI::App& command, I2cOptions& options) {

@@ -176,14 +176,13 @@ void checkLogChoice(const MonitorOptions& options) {
   std::error_code error;
   if (!std::filesystem::exists(options.csvPath, error) || options.force) return;
   if (!options.append) {
-    throw CLI::ValidationError("--csv", "'" + options.csvPath +
-                                            "' exists: --append adds to it, --force replaces it");
+    throw CLI::ValidationError("--csv", "'" + options.csvPath + "' exists: --append adds to it, --force replaces it");
   }
   std::ifstream existing(options.csvPath);
   std::string firstLine;
   if (std::getline(existing, firstLine) && firstLine != csvHeaderLine()) {
-    throw CLI::ValidationError("--append", "'" + options.csvPath + "' is not a monitor log: its first line is not '" +
-                                               csvHeaderLine() + "'");
+    throw CLI::ValidationError(
+        "--append", "'" + options.csvPath + "' is not a monitor log: its first line is not '" + csvHeaderLine() + "'");
   }
 }
 
@@ -203,8 +202,10 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
       ->capture_default_str();
   addNumber(*command, "--count", options->count, kLargestCount, "Samples to take; 0 until Ctrl-C")
       ->capture_default_str();
-  command->add_option("--csv", options->csvPath, "Also log CSV lines (header, then one a sample) to FILE; - for "
-                                                 "CSV on standard output in place of the display")
+  command
+      ->add_option("--csv", options->csvPath,
+                   "Also log CSV lines (header, then one a sample) to FILE; - for "
+                   "CSV on standard output in place of the display")
       ->type_name("FILE");
   auto* append = command->add_flag("--append", options->append, "Add to the CSV file if it exists");
   command->add_flag("--force", options->force, "Replace the CSV file if it exists")->excludes(append);

@@ -40,8 +40,9 @@ const std::array<Setting, 3> kSettings = {{
 
 void show(ConnectedSlot& slot) {
   const NetworkSettings settings = readNetworkSettings(slot);
-  std::cout << formatTable({{kAddressLabel, settings.address}, {kMaskLabel, settings.mask}, {kGatewayLabel, settings.gateway}},
-                           {Align::left, Align::left});
+  std::cout << formatTable(
+      {{kAddressLabel, settings.address}, {kMaskLabel, settings.mask}, {kGatewayLabel, settings.gateway}},
+      {Align::left, Align::left});
 }
 
 void set(ConnectedSlot& slot, const NetworkOptions& options) {

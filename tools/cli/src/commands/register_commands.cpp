@@ -28,16 +28,16 @@ std::string registerName(const RegisterOptions& options) {
 void readRegister(ConnectedSlot& slot, const RegisterOptions& options) {
   std::uint16_t word = 0;
   slot.require(AccessBoardRegister(slot.number(), kRead, static_cast<std::uint16_t>(options.bank),
-                                      static_cast<std::uint16_t>(options.reg), &word),
-                  "AccessBoardRegister");
+                                   static_cast<std::uint16_t>(options.reg), &word),
+               "AccessBoardRegister");
   std::cout << registerName(options) << ": " << decimalAndHex(word, kWordDigits) << '\n';
 }
 
 void writeRegister(ConnectedSlot& slot, const RegisterOptions& options) {
   auto word = static_cast<std::uint16_t>(options.value);
   slot.require(AccessBoardRegister(slot.number(), kWrite, static_cast<std::uint16_t>(options.bank),
-                                      static_cast<std::uint16_t>(options.reg), &word),
-                  "AccessBoardRegister");
+                                   static_cast<std::uint16_t>(options.reg), &word),
+               "AccessBoardRegister");
   std::cout << registerName(options) << " <- " << decimalAndHex(word, kWordDigits) << '\n';
 }
 

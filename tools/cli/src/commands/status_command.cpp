@@ -37,9 +37,8 @@ void addStatusCommand(CLI::App& app, Invocation& invocation) {
       "status", "Revision, every reading of a bank, its port setting and the board's network settings");
   addNumber(*status, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
   status->add_flag("--json", options->json, "One JSON object, for scripts");
-  status->callback([options, &invocation] {
-    invocation.action = [options](ConnectedSlot& slot) { runStatus(slot, *options); };
-  });
+  status->callback(
+      [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { runStatus(slot, *options); }; });
 }
 
 }  // namespace bravik::cli

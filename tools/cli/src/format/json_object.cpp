@@ -68,9 +68,7 @@ JsonObject& JsonObject::text(std::string_view key, std::string_view value) { ret
 
 JsonObject& JsonObject::number(std::string_view key, double value) { return member(key, jsonNumber(value)); }
 
-JsonObject& JsonObject::integer(std::string_view key, std::int64_t value) {
-  return member(key, std::to_string(value));
-}
+JsonObject& JsonObject::integer(std::string_view key, std::int64_t value) { return member(key, std::to_string(value)); }
 
 JsonObject& JsonObject::object(std::string_view key, const JsonObject& value) { return member(key, value.str()); }
 
