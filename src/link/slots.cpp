@@ -21,16 +21,18 @@ struct Slot {
   bool inUse = false;
   platform::Socket closeOnRelease = platform::kNoSocket;
 
-  // Ends a call's use of the slot's socket; closes it when a Disconnect came meanwhile.
-  // Returns true when the slot still holds `socket`.
-  bool release(platform::Socket used) noexcept {
+  // Ends a call's use of the slot's socket; closes it when a Disconnect came meanwhile. Returns
+  // true when the slot still holds `used`, which then takes `learnedWaitMode` when one is given.
+  bool release(platform::Socket used, std::optional<platform::WaitMode> learnedWaitMode = std::nullopt) noexcept {
     const std::lock_guard lock(stateLock);
     inUse = false;
     if (closeOnRelease != platform::kNoSocket) {
       static_cast<void>(platform::closeSocket(closeOnRelease));
       closeOnRelease = platform::kNoSocket;
     }
-    return socket == used;
+    if (socket != used) return false;
+    if (learnedWaitMode) waitMode = *learnedWaitMode;
+    return true;
   }
 };
 
@@ -79,12 +81,8 @@ bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept
   // does; its exchanges then poll before every transfer, so the reply wait bounds them all the same.
   const std::optional<platform::WaitMode> waitMode =
       connected ? platform::prepareForExchanges(socket, replyWait()) : std::nullopt;
-  if (!slot.release(socket)) return false;  // disconnected meanwhile
-  if (!waitMode) return false;
-  const std::lock_guard lock(slot.stateLock);
-  if (slot.socket != socket) return false;
-  slot.waitMode = *waitMode;
-  return true;
+  // False also when a Disconnect took the socket meanwhile.
+  return slot.release(socket, waitMode) && waitMode.has_value();
 }
 
 bool disconnectSlot(Slot& slot) noexcept {
