@@ -4,6 +4,7 @@
 bravik_packages=(
   cmake make g++ python3 python3-pytest binutils
   googletest libasio-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev valgrind
+  ethtool
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   dpkg-dev pkg-config unzip
