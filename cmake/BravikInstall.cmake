@@ -141,6 +141,12 @@ if(EXISTS ${BRAVIK_PYTHON_SOURCE})
     install(TARGETS Bravik
       RUNTIME DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
       ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    # The module decoder beside it, which Board.module() loads from there.
+    if(TARGET BravikModule)
+      install(TARGETS BravikModule
+        RUNTIME DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    endif()
   else()
     set(BRAVIK_PYTHON_DESTINATION ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages/bravik)
   endif()

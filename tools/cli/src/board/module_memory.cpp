@@ -23,9 +23,11 @@ void ModuleMemory::refresh() {
   if (!error.empty()) fail(slot_, error);
 }
 
+std::string ModuleMemory::json() const { return module::decodeToJson(image_); }
+
 nlohmann::json ModuleMemory::decoded() const {
   // The decoder writes valid JSON; a broken text would show as a decode error, never as values.
-  return nlohmann::json::parse(module::decodeToJson(image_), nullptr, false);
+  return nlohmann::json::parse(json(), nullptr, false);
 }
 
 }  // namespace bravik::cli

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -21,7 +22,8 @@ class ModuleMemory {
   void refresh();
 
   [[nodiscard]] const std::vector<std::uint8_t>& image() const { return image_; }
-  // The decoder's JSON of the image as it stands.
+  // The decoder's JSON text of the image as it stands, and the same parsed.
+  [[nodiscard]] std::string json() const;
   [[nodiscard]] nlohmann::json decoded() const;
 
  private:

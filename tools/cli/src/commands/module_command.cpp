@@ -48,8 +48,10 @@ void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
     writeImage(memory.image(), options.rawPath);
     return;
   }
-  const nlohmann::json decoded = memory.decoded();
-  if (options.json) std::cout << decoded.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  // The decoder's text as it stands: its members in its order.
+  const std::string json = memory.json();
+  const nlohmann::json decoded = nlohmann::json::parse(json, nullptr, false);
+  if (options.json) std::cout << json << '\n';
   const std::string error = moduleDecodeError(decoded);
   if (!error.empty()) throw BoardError(error + " (module on board " + slot.board() + "; --raw FILE keeps its image)");
   if (!options.json) std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
