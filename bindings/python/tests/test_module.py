@@ -16,7 +16,7 @@ import pytest
 
 import bravik
 from bravik import module as module_api
-from conftest import BUILD, STOP_TIMEOUT_SECONDS, BoardProcess
+from conftest import BUILD, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
 
 RUN_BOUND_SECONDS = 60
 KINDS = {"sfp": ("sff-8472", 512, 1), "qsfp28": ("sff-8636", 640, 4), "qsfp-dd": ("cmis", 768, 8)}
@@ -97,8 +97,6 @@ class StuckPageBoard:
     """A board whose module is a paged CMIS memory that ignores every page select: the I2C
     frames are answered from its lower page and page 00h, and each write is recorded."""
 
-    FRAME = 256
-
     def __init__(self) -> None:
         self.memory = bytearray(256)
         self.memory[0] = 0x18  # QSFP-DD, paged (byte 2 bit 7 clear)
@@ -118,22 +116,13 @@ class StuckPageBoard:
         except OSError:
             return
         with connection:
-            while (frame := self._frame(connection)) is not None:
+            while (frame := read_frame(connection)) is not None:
                 count, device, offset = frame[3], frame[4], frame[8]
                 if frame[2] == 1:
                     connection.sendall(bytes(self.memory[(offset + i) % 256] for i in range(count)) or b"\0")
                 else:
                     self.writes.append((device, offset, frame[9]))
                     connection.sendall(b"\0")
-
-    def _frame(self, connection: socket.socket) -> bytes | None:
-        received = b""
-        while len(received) < self.FRAME:
-            chunk = connection.recv(self.FRAME - len(received))
-            if not chunk:
-                return None
-            received += chunk
-        return received
 
 
 def test_a_page_select_that_does_not_take_raises_and_page_zero_is_selected_again() -> None:

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <CLI/CLI.hpp>
+
+#include "command_line/validators.h"
+
 namespace bravik::cli {
 namespace {
 
@@ -10,6 +14,14 @@ namespace {
 }
 
 }  // namespace
+
+void addModuleDeviceOptions(CLI::App& command, ModuleDeviceOptions& options, const std::string& lead) {
+  addNumber(command, "--device", options.memory, limits::kByte, lead + "Address byte of the module's memory")
+      ->capture_default_str();
+  addNumber(command, "--diagnostics-device", options.diagnostics, limits::kByte,
+            lead + "Address byte of an SFP's diagnostics memory")
+      ->capture_default_str();
+}
 
 ModuleMemory::ModuleMemory(const ConnectedSlot& slot, const module::ModuleDevices& devices)
     : slot_(slot), devices_(devices) {

@@ -7,7 +7,6 @@
 
 #include "board/module_memory.h"
 #include "command_line/command_line.h"
-#include "command_line/validators.h"
 #include "format/module_report.h"
 #include "terminal/terminal.h"
 
@@ -19,8 +18,7 @@ constexpr const char* kStandardOutput = "-";
 struct ModuleOptions {
   bool json = false;
   std::string rawPath;  // "-": standard output
-  std::uint32_t device = module::ModuleDevices{}.memory;
-  std::uint32_t diagnosticsDevice = module::ModuleDevices{}.diagnostics;
+  ModuleDeviceOptions devices;
 };
 
 void writeImage(const std::vector<std::uint8_t>& image, const std::string& path) {
@@ -40,9 +38,7 @@ void writeImage(const std::vector<std::uint8_t>& image, const std::string& path)
 }
 
 void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
-  const module::ModuleDevices devices{static_cast<std::uint8_t>(options.device),
-                                      static_cast<std::uint8_t>(options.diagnosticsDevice)};
-  const ModuleMemory memory(slot, devices);
+  const ModuleMemory memory(slot, options.devices.devices());
   // The image is the module's as read, whether or not the decoder knows it.
   if (!options.rawPath.empty()) {
     writeImage(memory.image(), options.rawPath);
@@ -71,11 +67,7 @@ void addModuleCommand(CLI::App& app, Invocation& invocation) {
                    "Write the image (as `ethtool -m DEV raw on` writes it) to FILE; - for standard output")
       ->type_name("FILE")
       ->excludes(json);
-  addNumber(*command, "--device", options->device, limits::kByte, "Address byte of the module's memory")
-      ->capture_default_str();
-  addNumber(*command, "--diagnostics-device", options->diagnosticsDevice, limits::kByte,
-            "Address byte of an SFP's diagnostics memory")
-      ->capture_default_str();
+  addModuleDeviceOptions(*command, options->devices, "");
   command->callback(
       [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { runModule(slot, *options); }; });
 }
