@@ -4,6 +4,9 @@
 // that follow the supply of bank 0, and dumps served as they are.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <bit>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <initializer_list>
@@ -145,6 +148,64 @@ TEST(ModuleMemory, SfpIsSff8472WithInternallyCalibratedDiagnostics) {
                     {56, Bytes(20, 0)},  // receive-power polynomial: not used by an internally calibrated module
                     {76, {0x01, 0x00, 0, 0, 0x01, 0x00, 0, 0, 0x01, 0x00, 0, 0, 0x01, 0x00, 0, 0}}});
   EXPECT_EQ(a2[95], sumOf(a2, 0, 94)) << "CC_DMI";
+}
+
+// What an externally calibrated SFP's raw A2h values and thresholds read once its constants are
+// applied as SFF-8472 says: slope (unsigned 8.8) times raw plus offset (signed), and for receive
+// power the polynomial of big-endian floats Rx_PWR(4) to Rx_PWR(0) at 56-75.
+std::vector<double> calibrated(const Bytes& a2, std::size_t address) {
+  const auto slope = [&a2](std::size_t at) { return wordAt(a2, at) / 256.0; };
+  const auto offset = [&a2](std::size_t at) { return static_cast<std::int16_t>(wordAt(a2, at)); };
+  const auto term = [&a2](std::size_t at) {
+    const std::uint32_t bits = static_cast<std::uint32_t>(wordAt(a2, at)) << 16 | wordAt(a2, at + 2);
+    return static_cast<double>(std::bit_cast<float>(bits));
+  };
+  const double temperature = static_cast<std::int16_t>(wordAt(a2, address));
+  const double rx = wordAt(a2, address + 8);
+  double rxPower = 0.0;
+  for (std::size_t power = 0; power <= 4; ++power) rxPower += term(72 - 4 * power) * std::pow(rx, power);
+  return {slope(84) * temperature + offset(86), slope(88) * wordAt(a2, address + 2) + offset(90),
+          slope(76) * wordAt(a2, address + 4) + offset(78), slope(80) * wordAt(a2, address + 6) + offset(82), rxPower};
+}
+
+TEST(ModuleMemory, ExternallyCalibratedSfpReadsAsTheInternallyCalibratedOneOnceCalibrated) {
+  const auto diagnostics = [](ModuleKind kind) {
+    const ModuleBoard board(kind);
+    ModuleBoard::setSupply(3300);
+    Bytes a2 = ModuleBoard::readAll(kDiagnostics);
+    a2.push_back(ModuleBoard::readByte(kMemory, 92));
+    return a2;
+  };
+  const Bytes internal = diagnostics(ModuleKind::sfp);
+  const Bytes external = diagnostics(ModuleKind::sfpExternallyCalibrated);
+  EXPECT_EQ(external.back(), 0x58) << "diagnostics, externally calibrated, average power";
+  EXPECT_EQ(external[95], sumOf(external, 0, 94)) << "CC_DMI";
+  EXPECT_NE(Bytes(external.begin() + 96, external.begin() + 106), Bytes(internal.begin() + 96, internal.begin() + 106))
+      << "raw counts, not the readings";
+  // Live values, then each threshold: temperature (drifting a little between the two boards),
+  // supply, bias, tx power, rx power, in the readings' counts.
+  const std::vector<double> tolerance{16, 0, 1, 0, 1};
+  const std::vector<double> live = calibrated(external, 96);
+  EXPECT_NEAR(live[0], static_cast<std::int16_t>(wordAt(internal, 96)), tolerance[0]);
+  for (std::size_t index = 1; index < live.size(); ++index) {
+    SCOPED_TRACE(::testing::Message() << "reading " << index);
+    EXPECT_NEAR(live[index], wordAt(internal, 96 + 2 * index), tolerance[index]);
+  }
+  for (std::size_t limit = 0; limit < 4; ++limit) {
+    // Thresholds stand quantity by quantity: temperature 0-7, supply 8-15, and so on.
+    const Bytes words{external[2 * limit],      external[2 * limit + 1],  external[8 + 2 * limit],
+                      external[9 + 2 * limit],  external[16 + 2 * limit], external[17 + 2 * limit],
+                      external[24 + 2 * limit], external[25 + 2 * limit], external[32 + 2 * limit],
+                      external[33 + 2 * limit]};
+    Bytes asLive(external);
+    std::copy(words.begin(), words.end(), asLive.begin() + 96);
+    const std::vector<double> threshold = calibrated(asLive, 96);
+    for (std::size_t index = 0; index < threshold.size(); ++index) {
+      SCOPED_TRACE(::testing::Message() << "threshold " << limit << " of reading " << index);
+      const std::uint16_t expected = wordAt(internal, 8 * index + 2 * limit);
+      EXPECT_NEAR(threshold[index], index == 0 ? static_cast<std::int16_t>(expected) : expected, 1.0);
+    }
+  }
 }
 
 TEST(ModuleMemory, Qsfp28IsSff8636WithPages00hTo03h) {

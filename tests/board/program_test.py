@@ -182,6 +182,7 @@ class Module(unittest.TestCase):
 
     def test_each_kind_answers_with_its_identifier(self):
         for flags, identifier, diagnostics in ((["--module", "sfp"], 0x03, True), ([], 0x03, True),
+                                               (["--module", "sfp-external"], 0x03, True),
                                                (["--module", "qsfp28"], 0x11, False),
                                                (["--module", "qsfp-dd"], 0x18, False),
                                                (["--module", "none"], 0xFF, False)):

@@ -112,7 +112,9 @@ std::string moduleImageProblem(std::span<const std::uint8_t> image) {
 PluggableModule::PluggableModule(ModuleKind kind) {
   switch (kind) {
     case ModuleKind::sfp:
-      memories_ = sff8472Memories();
+    case ModuleKind::sfpExternallyCalibrated:
+      memories_ = sff8472Memories(kind == ModuleKind::sfpExternallyCalibrated ? Sff8472Calibration::external
+                                                                              : Sff8472Calibration::internal);
       showReadings_ = showSff8472Readings;
       break;
     case ModuleKind::qsfp28:
