@@ -14,10 +14,13 @@ import unittest
 import end_to_end as cli
 from end_to_end import BOARD_FAILURE_EXIT, USAGE_EXIT, BoardProgram, CliTestCase, lines, run_bravik
 
-MODULES = ("sfp", "qsfp28", "qsfp-dd")
-IMAGE_SIZES = {"sfp": 512, "qsfp28": 640, "qsfp-dd": 768}
-LANES = {"sfp": 1, "qsfp28": 4, "qsfp-dd": 8}
-TYPES = {"sfp": "sff-8472", "qsfp28": "sff-8636", "qsfp-dd": "cmis"}
+MODULES = ("sfp", "sfp-external", "qsfp28", "qsfp-dd")
+IMAGE_SIZES = {"sfp": 512, "sfp-external": 512, "qsfp28": 640, "qsfp-dd": 768}
+LANES = {"sfp": 1, "sfp-external": 1, "qsfp28": 4, "qsfp-dd": 8}
+TYPES = {"sfp": "sff-8472", "sfp-external": "sff-8472", "qsfp28": "sff-8636", "qsfp-dd": "cmis"}
+# Where the raw words are the values in their units (internal calibration); an externally
+# calibrated SFP's raw counts go through its calibration constants first.
+RAW_IS_VALUE = {"sfp", "qsfp28", "qsfp-dd"}
 
 
 def signed_word(image, offset):
@@ -86,11 +89,15 @@ class ModuleCommand(CliTestCase):
                 self.assertEqual(again, first, "the dump of a served dump is the dump")
                 with open(copy, "rb") as image_file:
                     self.assertEqual(image_file.read(), first)
-                temperature, supply, bias = live_values(kind, first)
                 diagnostics = served_json["diagnostics"]
-                self.assertAlmostEqual(diagnostics["temperature_c"], temperature, places=6)
-                self.assertAlmostEqual(diagnostics["supply_v"], supply, places=6)
-                self.assertAlmostEqual(diagnostics["lanes"][0]["tx_bias_ma"], bias, places=6)
+                if kind in RAW_IS_VALUE:
+                    temperature, supply, bias = live_values(kind, first)
+                    self.assertAlmostEqual(diagnostics["temperature_c"], temperature, places=6)
+                    self.assertAlmostEqual(diagnostics["supply_v"], supply, places=6)
+                    self.assertAlmostEqual(diagnostics["lanes"][0]["tx_bias_ma"], bias, places=6)
+                else:
+                    # Calibrated to the internally calibrated SFP's readings.
+                    self.assertAlmostEqual(diagnostics["supply_v"], 3.3, delta=0.05)
                 self.assertEqual(served_json["vendor"], decoded["vendor"])
 
                 self.assertExit(report, 0)

@@ -251,7 +251,8 @@ internal static class BoardTests
 
     private static void Modules()
     {
-        var kinds = new[] { Tuple.Create("sfp", "sff-8472", 512, 1), Tuple.Create("qsfp28", "sff-8636", 640, 4),
+        var kinds = new[] { Tuple.Create("sfp", "sff-8472", 512, 1), Tuple.Create("sfp-external", "sff-8472", 512, 1),
+                            Tuple.Create("qsfp28", "sff-8636", 640, 4),
                             Tuple.Create("qsfp-dd", "cmis", 768, 8) };
         foreach (var kind in kinds)
         {

@@ -19,7 +19,8 @@ from bravik import module as module_api
 from conftest import BUILD, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
 
 RUN_BOUND_SECONDS = 60
-KINDS = {"sfp": ("sff-8472", 512, 1), "qsfp28": ("sff-8636", 640, 4), "qsfp-dd": ("cmis", 768, 8)}
+KINDS = {"sfp": ("sff-8472", 512, 1), "sfp-external": ("sff-8472", 512, 1), "qsfp28": ("sff-8636", 640, 4),
+         "qsfp-dd": ("cmis", 768, 8)}
 
 
 @pytest.fixture
@@ -48,17 +49,20 @@ def cli_json(port: int) -> str:
     return result.stdout.strip()
 
 
-@pytest.mark.parametrize("module_board", [("--module", kind) for kind in KINDS], indirect=True,
-                         ids=list(KINDS))
-def test_each_module_gives_typed_fields_equal_to_the_decoders_json(module_board, tmp_path: Path) -> None:
-    process, board = module_board
-    board.set_power(3300)  # the module's supply follows bank 0
-    found = board.module()
-    kind = next(kind for kind, (name, _, _) in KINDS.items() if name == found.type)
-    _, size, lanes = KINDS[kind]
+@pytest.mark.parametrize("kind", KINDS)
+def test_each_module_gives_typed_fields_equal_to_the_decoders_json(kind: str, tmp_path: Path) -> None:
+    name, size, lanes = KINDS[kind]
+    process = BoardProcess.start("--module", kind)
+    try:
+        with bravik.Board("127.0.0.1", process.port) as board:
+            board.set_power(3300)  # the module's supply follows bank 0
+            found = board.module()
+    finally:
+        process.stop()
+    assert found.type == name
     assert len(found.image) == size
     decoded = json.loads(found.json)
-    assert as_plain(found) == {name: decoded.get(name) for name in as_plain(found)}
+    assert as_plain(found) == {field: decoded.get(field) for field in as_plain(found)}
     assert isinstance(found.vendor, module_api.Vendor) and found.vendor.name
     assert found.diagnostics is not None and len(found.diagnostics.lanes) == lanes
     assert found.diagnostics.supply_v == pytest.approx(3.3, abs=0.05)
@@ -74,7 +78,7 @@ def test_each_module_gives_typed_fields_equal_to_the_decoders_json(module_board,
         with bravik.Board("127.0.0.1", served.port) as again:
             copy = again.module()
         assert copy.image == found.image
-        assert json.loads(copy.json) == json.loads(cli_json(served.port))
+        assert copy.json == cli_json(served.port)
     finally:
         served.stop()
 
