@@ -111,9 +111,9 @@ void addEepromCommands(CLI::App& app, Invocation& invocation) {
   CLI::App* dumpCommand = group->add_subcommand(
       "dump", "Show a range as a hex and ASCII table; a failed read is tried once more over a new connection");
   addNumber(*dumpCommand, "--start", options->start, limits::kEepromAddress, "First address")->capture_default_str();
-  addNumber(*dumpCommand, "--length", options->length, limits::kEepromSize, "Number of bytes")->capture_default_str();
+  addNumber(*dumpCommand, "--length", options->length, 1, limits::kEepromSize, "Number of bytes")
+      ->capture_default_str();
   dumpCommand->callback([options, &invocation] {
-    if (options->length == 0) throw CLI::ValidationError("--length", "must be at least 1");
     if (options->start + options->length > limits::kEepromSize) {
       throw CLI::ValidationError("--length", "the range ends beyond the last EEPROM address, 65535");
     }
