@@ -69,7 +69,12 @@ std::optional<Readings> readReadingsUnless(const ConnectedSlot& slot, std::uint8
   for (std::size_t index = 0; index < kChannels.size(); ++index) {
     if (stopRequested()) return std::nullopt;
     const ChannelInfo& channel = kChannels[index];
-    slot.require(readingFunction(channel.channel)(slot.number(), bank, &readings[index]), channel.operation);
+    std::uint8_t result = 0;
+    {
+      const WaitScope wait(slot.waitNotice(), std::string(channel.operation));
+      result = readingFunction(channel.channel)(slot.number(), bank, &readings[index]);
+    }
+    slot.require(result, channel.operation);
   }
   return readings;
 }
