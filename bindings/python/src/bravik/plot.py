@@ -38,26 +38,35 @@ class PlotError(Exception):
 class Run:
     times: list[datetime]
     values: dict[str, list[float]]
+    # What was left out of the file, for a warning: a last line that was cut short.
+    left_out: str = ""
 
 
 def read_run(path: Path) -> Run:
-    """The samples of a monitor CSV file."""
+    """The samples of a monitor CSV file. The monitor writes whole lines, each ending in a
+    newline: a last line without one was cut short (the run ended mid-write) and is left out,
+    said in `Run.left_out`."""
     try:
         with open(path, newline="", encoding="ascii") as file:
-            rows = list(csv.reader(file))
+            text = file.read()
     except (OSError, UnicodeDecodeError) as error:
         raise PlotError(f"cannot read {path}: {error}") from None
+    rows = list(csv.reader(text.splitlines()))
     expected = [TIME_COLUMN, *QUANTITIES]
     if not rows or rows[0] != expected:
         raise PlotError(f"{path} is no monitor CSV: its first line is not {','.join(expected)}")
-    run = Run([], {column: [] for column in QUANTITIES})
+    left_out = ""
+    if len(rows) > 1 and not text.endswith("\n"):
+        left_out = f"{path}, line {len(rows)}: cut short (no line end), left out"
+        rows.pop()
+    run = Run([], {column: [] for column in QUANTITIES}, left_out)
     for number, row in enumerate(rows[1:], start=2):
         if len(row) != len(expected):
             raise PlotError(f"{path}, line {number}: {len(row)} fields, not {len(expected)}")
         try:
             run.times.append(datetime.fromisoformat(row[0].replace("Z", "+00:00")))
-            for column, text in zip(QUANTITIES, row[1:]):
-                run.values[column].append(float(text))
+            for column, text_value in zip(QUANTITIES, row[1:]):
+                run.values[column].append(float(text_value))
         except ValueError as error:
             raise PlotError(f"{path}, line {number}: {error}") from None
     if not run.times:
@@ -91,5 +100,9 @@ def draw(run: Run, output: Path, title: str = "") -> None:
         figure.suptitle(title)
     figure.autofmt_xdate()
     figure.tight_layout()
-    figure.savefig(output, dpi=_DOTS_PER_INCH)
-    pyplot.close(figure)
+    try:
+        figure.savefig(output, dpi=_DOTS_PER_INCH)
+    except OSError as error:
+        raise PlotError(f"cannot write {output}: {error.strerror or error}") from None
+    finally:
+        pyplot.close(figure)
