@@ -264,6 +264,13 @@ class Usage(CliTestCase):
             result = run_bravik("status", board=board, env_board=env_board)
             self.assertExit(result, USAGE_EXIT)
             self.assertIn("--board", result.stderr.splitlines()[0])
+            self.assertIn("--board HOST:PORT", result.stderr, "the usage shown names the option")
+        # An empty variable is no board at all: not the built-in board, quietly.
+        result = run_bravik("status", env_board="")
+        self.assertExit(result, USAGE_EXIT)
+        self.assertEqual(result.stderr.splitlines()[0], "bravik: BRAVIK_BOARD: is set but empty: set it to "
+                                                        "HOST:PORT, or unset it for the built-in simulated board")
+        self.assertEqual(result.stdout, "")
 
 
 class BuiltInBoard(CliTestCase):
@@ -319,7 +326,8 @@ class SharedBoard(CliTestCase):
 
     def bravik(self, *arguments, expect=0):
         result = run_bravik(*arguments, board=self.board.address)
-        self.assertExit(result, expect)
+        if expect is not None:
+            self.assertExit(result, expect)
         if expect == 0:
             self.assertEqual(result.stderr, "", "a named board needs no note on stderr")
         return result
@@ -388,7 +396,14 @@ class SharedBoard(CliTestCase):
         self.assertEqual(rows[0][1], bytes([12, 13]))
 
     def test_i2c_read_of_no_bytes_still_succeeds(self):
-        self.assertEqual(self.bravik("i2c", "read", "--device", "0xA0", "--count", "0").stdout, "")
+        self.assertEqual(self.bravik("i2c", "read", "--device", "0xA0", "--count", "0").stdout,
+                         "I2C device 0xA0, offset 0x00: 0 bytes read\n")
+
+    def test_i2c_read_where_no_device_answers_warns(self):
+        result = self.bravik("i2c", "read", "--device", "0x50", "--count", "4", expect=None)
+        self.assertExit(result, 0)
+        self.assertEqual(parse_hex_dump(result.stdout)[0][1], b"\xff" * 4)
+        self.assertEqual(result.stderr, "bravik: warning: every byte read is 0xFF, as when no device answers at 0x50\n")
 
     def test_i2c_identification_bytes(self):
         rows = parse_hex_dump(self.bravik("i2c", "read", "--device", "0xA0", "--count", "32").stdout)
@@ -571,6 +586,40 @@ class FailingBoards(CliTestCase):
         rows = parse_hex_dump(result.stdout)
         self.assertEqual(len(rows), 1)
         self.assertEqual(rows[0][1], b"BB")
+
+    def test_a_command_that_fails_part_way_shows_what_it_read_and_what_failed(self):
+        # Each case: a board that closes each connection after so many replies, the command, the
+        # lines it shows of what it read, and the operation that then failed.
+        cases = [
+            (3, ["status"], ["API revision", "VCC ", "VCC1 ", "VCCTX "], "Get_VCCRX"),
+            (2, ["ip", "show"], ["IP address  192.168.1.100"], "readIPMask"),
+        ]
+        for drop_after, arguments, shown, operation in cases:
+            with self.subTest(arguments=" ".join(arguments)):
+                board = BoardProgram("--drop-after", drop_after)
+                try:
+                    result = run_bravik(*arguments, board=board.address)
+                finally:
+                    board.stop()
+                self.assertExit(result, BOARD_FAILURE_EXIT)
+                rows = [line for line in result.stdout.splitlines() if not line.startswith("Board ")]
+                self.assertEqual(len(rows), len(shown), result.stdout)
+                for row, start in zip(rows, shown):
+                    self.assertTrue(row.startswith(start), row)
+                self.assertEqual(result.stderr, f"bravik: {operation} failed on board {board.address} (slot 0)\n")
+
+    def test_a_long_i2c_write_that_fails_says_what_may_have_reached_the_device(self):
+        # 200 bytes are four segments; the connection closes after the second one's reply.
+        board = BoardProgram("--drop-after", "2")
+        try:
+            result = run_bravik("i2c", "write", "--device", "0xA2", *(["7"] * 200), board=board.address)
+        finally:
+            board.stop()
+        self.assertExit(result, BOARD_FAILURE_EXIT)
+        self.assertEqual(result.stderr, f"bravik: I2C_Write failed on board {board.address} (slot 0): a segment of "
+                                        "the 4 (64 bytes each) got no valid reply; all 200 bytes were sent, and the "
+                                        "device may hold some of them\n")
+        self.assertEqual(result.stdout, "")
 
     def test_monitor_connects_again_after_a_failed_sample(self):
         # A sample is nine exchanges: each connection serves one sample, the next sample fails.
