@@ -100,7 +100,9 @@ void readReadingsInto(const ConnectedSlot& slot, std::uint8_t bank, Readings& re
   readEachReading(slot, bank, neverStop, readings, completed);
 }
 
-Readings readReadings(const ConnectedSlot& slot, std::uint8_t bank) { return *readReadingsUnless(slot, bank, neverStop); }
+Readings readReadings(const ConnectedSlot& slot, std::uint8_t bank) {
+  return *readReadingsUnless(slot, bank, neverStop);
+}
 
 std::uint16_t readPortSetting(const ConnectedSlot& slot, std::uint8_t bank) {
   std::uint16_t port = 0;

@@ -14,7 +14,10 @@ constexpr std::uint8_t kSuccess = 1;
 
 ConnectedSlot::ConnectedSlot(std::string boardText, const std::string& ipText, std::uint16_t port, std::uint16_t number)
     : waitNotice_(std::cerr, isTerminal(StandardStream::error)),
-      board_(std::move(boardText)), ipText_(ipText), port_(port), number_(number) {
+      board_(std::move(boardText)),
+      ipText_(ipText),
+      port_(port),
+      number_(number) {
   connect();
 }
 
