@@ -65,7 +65,6 @@ void dump(ConnectedSlot& slot, const EepromOptions& options) {
   std::uint8_t result = 1;
   bool retried = false;
   std::size_t retries = 0;
-  bool redrawBar = false;  // a notice took the bar's row
   while (bytes.size() < options.length && result == 1) {
     const auto address = static_cast<std::uint16_t>(options.start + bytes.size());
     const std::string exchange = "EEPROM_Read at " + hexText(address, kAddressDigits);
@@ -73,18 +72,19 @@ void dump(ConnectedSlot& slot, const EepromOptions& options) {
     const Clock::time_point readStarted = Clock::now();
     notice.begin(exchange);
     result = EEPROM_Read(slot.number(), static_cast<std::uint8_t>(options.bank), address, &byte);
-    redrawBar = notice.end() || redrawBar;
+    const bool redrawBar = notice.end();  // a notice took the bar's row
     if (result != 1 && !retried) {
       // A fresh connection for one more try: a late reply to the failed read must not be taken
       // for the next one. The try after it must succeed.
       retried = true;
       notice.retry(exchange + " failed", Clock::now() - readStarted, ++retries);
-      redrawBar = redrawBar || notice.enabled();
       try {
         slot.reconnect();
       } catch (const BoardError&) {
         break;
       }
+      // Below the retry's line.
+      if (progress) progress->redraw(bytes.size());
       result = 1;
       continue;
     }
@@ -95,10 +95,7 @@ void dump(ConnectedSlot& slot, const EepromOptions& options) {
     if (!progress && notice.enabled() && Clock::now() - dumpStarted >= WaitNotice::kShowAfter) {
       progress.emplace(std::cerr, options.length, "reading EEPROM");
     }
-    if (progress) {
-      redrawBar ? progress->redraw(bytes.size()) : progress->update(bytes.size());
-      redrawBar = false;
-    }
+    if (progress) redrawBar ? progress->redraw(bytes.size()) : progress->update(bytes.size());
   }
   progress.reset();
   // What was read before a failure is still shown.
