@@ -62,10 +62,6 @@ std::string readNetworkSetting(const ConnectedSlot& slot, const NetworkSetting& 
   return dottedTextFromWords(firstOctets, lastOctets);
 }
 
-}  // namespace
-
-namespace {
-
 // Reads every reading into `readings`, counting them in `completed`; false when `stopRequested`
 // said so first.
 bool readEachReading(const ConnectedSlot& slot, std::uint8_t bank, bool (*stopRequested)(), Readings& readings,

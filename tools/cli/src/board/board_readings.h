@@ -11,7 +11,7 @@
 namespace bravik::cli {
 
 // All nine readings of `bank`, one exchange each; throws BoardError naming the first that fails.
-// `readings` holds those read before it, `completed` (when given) their number.
+// `readings` holds those read before it, `completed` their number.
 void readReadingsInto(const ConnectedSlot& slot, std::uint8_t bank, Readings& readings, std::size_t& completed);
 [[nodiscard]] Readings readReadings(const ConnectedSlot& slot, std::uint8_t bank);
 
