@@ -203,6 +203,10 @@ if(EXISTS ${PROJECT_SOURCE_DIR}/tools/wireshark/bravik.lua)
   install(FILES ${PROJECT_SOURCE_DIR}/tools/wireshark/bravik.lua DESTINATION ${BRAVIK_DOC_DIR}/wireshark
           COMPONENT Documentation)
 endif()
+# The examples with a CMake project and a README of their own, which build them against the
+# installed library.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
         COMPONENT Documentation
-        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*")
+        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "installed" EXCLUDE)
+install(FILES ${PROJECT_SOURCE_DIR}/examples/installed/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/installed/README.md
+        DESTINATION ${BRAVIK_DOC_DIR}/examples COMPONENT Documentation)

@@ -1,11 +1,20 @@
 # CPack: a zip for Windows; a tarball and Debian packages for Linux. `cpack` in a build folder (or
 # scripts/package for both presets) writes them. The archives hold every component in one tree;
 # the Debian packages split them as Debian does: libbravik1, libbravik-dev, bravik-tools,
-# python3-bravik.
+# python3-bravik, bravik-doc.
+
+# Who answers for the packages: the Maintainer of the Debian packages, the Upstream-Contact of
+# their copyright files and the signature of their changelogs. The default is the project's
+# placeholder in the reserved domain .invalid, which reaches nobody by mistake; a release sets
+# its list's address with -DBRAVIK_PACKAGE_CONTACT="NAME <ADDRESS>".
+set(BRAVIK_PACKAGE_CONTACT "The Bravik developers <developers@bravik.invalid>"
+    CACHE STRING "Name and e-mail address of the packages' maintainer")
+# The years of the copyright notice.
+set(BRAVIK_COPYRIGHT_YEARS 2026)
+
 set(CPACK_PACKAGE_NAME Bravik)
 set(CPACK_PACKAGE_VENDOR "The Bravik developers")
-set(CPACK_PACKAGE_CONTACT "The Bravik developers")
-set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "${PROJECT_DESCRIPTION}")
+set(CPACK_PACKAGE_CONTACT "${BRAVIK_PACKAGE_CONTACT}")
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
 set(CPACK_RESOURCE_FILE_README ${PROJECT_SOURCE_DIR}/README.md)
@@ -27,7 +36,7 @@ set(CPACK_INCLUDE_TOPLEVEL_DIRECTORY ON)
 
 # Debian packages, installed below /usr.
 set(CPACK_DEB_COMPONENT_INSTALL ON)
-set(CPACK_DEBIAN_PACKAGE_MAINTAINER "The Bravik developers")
+set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRAVIK_PACKAGE_CONTACT}")
 set(CPACK_DEBIAN_PACKAGE_SECTION libs)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
@@ -63,25 +72,51 @@ file(WRITE ${CPACK_BRAVIK_DEBIAN_COPYRIGHT}
   "Upstream-Name: Bravik\n"
   "Upstream-Contact: ${CPACK_PACKAGE_CONTACT}\n\n"
   "Files: *\n"
-  "Copyright: The Bravik developers\n"
+  "Copyright: ${BRAVIK_COPYRIGHT_YEARS} The Bravik developers\n"
   "License: MIT\n"
   "${BRAVIK_LICENSE_TEXT}\n")
-set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianCopyright.cmake)
+# The date of the packages' changelog entries (RFC 5322); SOURCE_DATE_EPOCH fixes it.
+string(TIMESTAMP CPACK_BRAVIK_PACKAGE_DATE "%a, %d %b %Y %H:%M:%S +0000" UTC)
+set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianDocFiles.cmake)
+set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianLdconfigTrigger.cmake)
+# The Debian packages take their whole description from their component (below): its first line
+# is the package's summary. CPack would put the project's summary before it in every package.
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/BravikCPackOptions.cmake)
 
 include(CPack)
 
+# Each description: a summary line, then what the package holds, in lines of at most 80 characters.
 cpack_add_component(Runtime DISPLAY_NAME "Bravik library"
-  DESCRIPTION "The shared library for programs that use the test board")
+  DESCRIPTION "client library for the Ethernet-attached Bravik test board
+libBravik.so.1, the shared library through which programs talk to the test
+board over TCP: 29 plain C functions for register reads and writes, supply
+and measurement readings, settings, EEPROM bytes, I2C transfers and the
+board's own IPv4 settings.")
 if(WIN32)
-  set(BRAVIK_DEVELOPMENT_FILES "Header, import libraries (Microsoft and MinGW), module-definition file and CMake package")
+  set(BRAVIK_DEVELOPMENT_FILES "the header Bravik.h, the import libraries Bravik.lib (Microsoft) and
+Bravik.dll.a (MinGW), the module-definition file Bravik.def and the CMake package.")
 else()
-  set(BRAVIK_DEVELOPMENT_FILES "Header, CMake package and pkg-config file")
+  set(BRAVIK_DEVELOPMENT_FILES "the header Bravik.h, the link libBravik.so, the CMake package
+(find_package(Bravik) gives Bravik::Bravik) and the pkg-config file bravik.pc.")
 endif()
 cpack_add_component(Development DISPLAY_NAME "Development files" DEPENDS Runtime
-  DESCRIPTION "${BRAVIK_DEVELOPMENT_FILES}")
+  DESCRIPTION "development files of the Bravik test board's client library
+For building C and C++ programs against the Bravik library:
+${BRAVIK_DEVELOPMENT_FILES}")
 cpack_add_component(Tools DISPLAY_NAME "Tools" DEPENDS Runtime
-  DESCRIPTION "bravik, the command-line tool, and bravik-board, the simulated board")
+  DESCRIPTION "command-line tool and simulated board for the Bravik test board
+bravik reads and sets a board by hand: readings, registers, EEPROM, I2C,
+network settings, and a monitor that logs CSV. bravik-board simulates a board
+over TCP, with fault options, for tests and demonstrations without hardware.
+Both with their manual pages.")
 cpack_add_component(Python DISPLAY_NAME "Python package" DEPENDS Runtime
-  DESCRIPTION "The Python package bravik, on ctypes")
+  DESCRIPTION "Python 3 binding of the Bravik test board's client library
+The package bravik: a Board class over the library through ctypes, with
+readings as floats, I2C data as bytes, network settings as text and failures
+as exceptions, and python3 -m bravik plot, which charts a monitor's CSV log.")
 cpack_add_component(Documentation DISPLAY_NAME "Documentation"
-  DESCRIPTION "README, licence, guides for C#, LabVIEW and Wireshark, the Wireshark dissector, example programs")
+  DESCRIPTION "documentation and examples of the Bravik test board's client library
+The README, changelog and licence, the manuals of bravik and bravik-board, the
+guides for C#, LabVIEW and Wireshark, the Wireshark dissector, the C# binding,
+and example programs in C, C++ and Python with a CMake project that builds
+them against the installed library.")

@@ -1,6 +1,6 @@
-// Bravik for C#: the 29 functions of Bravik.dll (libBravik.so on Linux) through P/Invoke, and a
+// Bravik for C#: the 29 functions of Bravik.dll (libBravik.so.1 on Linux) through P/Invoke, and a
 // small Board class over one connection slot; Board.Module() reads the pluggable module through
-// the board's I2C bus and decodes it with BravikModule.dll (libBravikModule.so). One file, C# 7.3
+// the board's I2C bus and decodes it with BravikModule.dll (libBravikModule.so.1). One file, C# 7.3
 // (.NET Framework 4.x and later), nothing but the base class library. Build for x64: the
 // libraries are 64-bit only.
 using System;
@@ -13,11 +13,73 @@ using System.Text;
 
 namespace Bravik
 {
+    /// <summary>
+    /// The file that the runtime loads for each native library of the binding, in one place.
+    /// DllImport names a library without its file name: on Windows the runtime loads NAME.dll.
+    /// On Linux, Mono and .NET look for libNAME.so, the link that only the development package
+    /// installs, while the runtime package installs libNAME.so.MAJOR. Under Mono,
+    /// <see cref="Resolve"/> maps each name to that file; Board calls it before its first call
+    /// into a library. A program that calls <see cref="Native"/> without Board calls it first,
+    /// from a method that does not itself call Native (the runtime looks a library up as it
+    /// compiles the method that calls it).
+    /// </summary>
+    public static class NativeLibraries
+    {
+        /// <summary>The major version in the file names of the libraries on Linux.</summary>
+        public const int Major = 1;
+
+        // The DllImport names of the binding's libraries.
+        private static readonly string[] Names = { Native.Library, NativeModule.Library };
+
+        private static readonly object ResolveLock = new object();
+        private static bool _resolved;
+
+        /// <summary>The file that the runtime loads for the library <paramref name="name"/> on
+        /// this system: Bravik.dll on Windows, libBravik.so.1 on Linux.</summary>
+        public static string FileName(string name)
+        {
+            return IsWindows ? name + ".dll" : "lib" + name + ".so." + Major;
+        }
+
+        /// <summary>Makes every library of the binding load from its file (<see cref="FileName"/>).
+        /// Does nothing on Windows, where the name is the file, and outside Mono. Safe to call
+        /// more than once and from any thread.</summary>
+        public static void Resolve()
+        {
+            lock (ResolveLock)
+            {
+                if (_resolved) return;
+                _resolved = true;
+                if (IsWindows || Type.GetType("Mono.Runtime") == null) return;
+                try
+                {
+                    foreach (string name in Names) mono_dllmap_insert(IntPtr.Zero, name, null, FileName(name), null);
+                }
+                catch (EntryPointNotFoundException)
+                {
+                    // A host that embeds Mono without exporting it: the default lookup stays.
+                }
+                catch (DllNotFoundException)
+                {
+                }
+            }
+        }
+
+        private static bool IsWindows => Environment.OSVersion.Platform == PlatformID.Win32NT;
+
+        // Mono's own table of library names (the <dllmap> of its configuration files), in the
+        // runtime's process. A null assembly makes the entry hold for every assembly.
+        [DllImport("__Internal", CharSet = CharSet.Ansi)]
+        private static extern void mono_dllmap_insert(IntPtr assembly, string dll, string func, string targetDll,
+                                                      string targetFunc);
+    }
+
     /// <summary>The exported functions, one to one, with the types of Bravik.h. Every byte result
     /// is 1 for success and 0 for failure; GetAPIRev returns the interface revision.</summary>
     public static class Native
     {
-        /// <summary>Bravik.dll on Windows, libBravik.so on Linux.</summary>
+        /// <summary>The library's name for DllImport: Bravik.dll on Windows, libBravik.so.1 on
+        /// Linux (<see cref="NativeLibraries.FileName"/>).</summary>
         public const string Library = "Bravik";
 
         // Connection slots
@@ -184,6 +246,13 @@ namespace Bravik
         // Slots held by Board objects of this process: the library has one table of slots.
         private static readonly HashSet<int> SlotsInUse = new HashSet<int>();
 
+        // Before the first Board is made, and so before its methods, with their calls into the
+        // library, are compiled.
+        static Board()
+        {
+            NativeLibraries.Resolve();
+        }
+
         private readonly byte[] _ipText;
         private int _slot = -1;
         private bool _reconnectFirst;
@@ -214,7 +283,22 @@ namespace Bravik
         public int Slot => _slot;
 
         /// <summary>The interface revision of the library, 0x1000 for version 1.0. Needs no board.</summary>
-        public static uint ApiRevision => Native.GetAPIRev();
+        public static uint ApiRevision
+        {
+            get
+            {
+                // A static member runs before the class is set up: the call into the library is
+                // in a method of its own, compiled only once the names are resolved.
+                NativeLibraries.Resolve();
+                return ReadApiRevision();
+            }
+        }
+
+        [System.Runtime.CompilerServices.MethodImpl(System.Runtime.CompilerServices.MethodImplOptions.NoInlining)]
+        private static uint ReadApiRevision()
+        {
+            return Native.GetAPIRev();
+        }
 
         public void Dispose()
         {

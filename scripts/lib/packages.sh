@@ -7,7 +7,7 @@ bravik_packages=(
   ethtool
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
-  dpkg-dev pkg-config unzip
+  dpkg-dev pkg-config unzip lintian
   clang libclang-rt-14-dev
   llvm lld
   tshark wireshark-common

@@ -193,7 +193,7 @@ class Usage(CliTestCase):
             (["eeprom", "read", "65536"], "above the largest value, 65535"),
             (["eeprom", "write", "0", "256"], "above the largest value, 255"),
             (["eeprom", "dump", "--start", "65535", "--length", "2"], "beyond the last EEPROM address"),
-            (["eeprom", "dump", "--length", "0"], "at least 1"),
+            (["eeprom", "dump", "--length", "0"], "below the smallest value, 1"),
             (["i2c", "read", "--device", "0xA0", "--count", "256"], "above the largest value, 255"),
             (["i2c", "read", "--count", "1"], "--device"),
             (["i2c", "write", "--device", "0x1A0", "1"], "above the largest value, 255"),
@@ -204,7 +204,7 @@ class Usage(CliTestCase):
             (["ip", "set", "--mask", "255.255.255.256"], "above 255"),
             (["ip", "set", "--gateway", "10.0.0.01"], "leading zero"),
             (["ip", "set", "--address", "10.0.0.1", "--gateway", " 10.0.0.1"], "not a decimal number"),
-            (["monitor", "--interval", "0"], "above 0"),
+            (["monitor", "--interval", "0"], "above 0 and at most 86400\n"),
             (["monitor", "--interval", "soon"], "seconds"),
         ]
         try:
@@ -213,7 +213,8 @@ class Usage(CliTestCase):
                     result = run_bravik(*arguments, board=board)
                     self.assertExit(result, USAGE_EXIT)
                     self.assertTrue(result.stderr.startswith("bravik: "), result.stderr)
-                    self.assertIn(message, result.stderr.splitlines()[0])
+                    # A message that ends in a newline ends the first line.
+                    self.assertIn(message, result.stderr.splitlines()[0] + "\n")
                     self.assertIn("Usage: bravik", result.stderr)
                     self.assertEqual(result.stdout, "")
             listener.setblocking(False)
@@ -230,20 +231,46 @@ class Usage(CliTestCase):
                                         timeout=RUN_BOUND_SECONDS)
                 self.assertExit(result, 0)
                 self.assertRegex(result.stdout, rf"^{name} \d+\.\d+\.\d+\n$")
-        for arguments in (["--port", "x"], ["--bogus"], ["--reply-pieces", "0"], ["extra"]):
+        # The first line of each, whole: the same checks as bravik's, one line for one value.
+        cases = [
+            (["--port", "x"], "--port: 'x' is not a number (decimal, or hexadecimal after 0x)"),
+            (["--port", "65536"], "--port: '65536' is above the largest value, 65535"),
+            (["--reply-delay", "1.5"], "--reply-delay: '1.5' is not a number (decimal, or hexadecimal after 0x)"),
+            (["--reply-pieces", "0"], "--reply-pieces: '0' is below the smallest value, 1"),
+            (["--forward", "127.0.0.1"], None),
+            (["--bogus"], None),
+            (["extra"], None),
+        ]
+        for arguments, first_line in cases:
             with self.subTest(arguments=" ".join(arguments)):
                 result = subprocess.run(command(options.board_program, *arguments), capture_output=True, text=True,
                                         timeout=RUN_BOUND_SECONDS)
                 self.assertExit(result, USAGE_EXIT)
                 self.assertRegex(result.stderr, r"^bravik-board: \S.*\n\n")
+                if first_line:
+                    self.assertEqual(result.stderr.splitlines()[0], f"bravik-board: {first_line}")
                 self.assertIn("Usage: bravik-board", result.stderr)
                 self.assertEqual(result.stdout, "")
+        # Each option's form once in the help, numbers with their range.
+        help_text = subprocess.run(command(options.board_program, "--help"), capture_output=True, text=True,
+                                   timeout=RUN_BOUND_SECONDS).stdout
+        self.assertIn("--forward HOST:PORT ", help_text)
+        self.assertNotIn("HOST:PORT:HOST:PORT", help_text)
+        self.assertIn("--reply-pieces N:1..1024", help_text)
+        self.assertIn("--port N:0..65535=0", help_text)
 
     def test_a_malformed_board_is_bad_usage_from_the_option_and_the_environment(self):
         for board, env_board in (("127.0.0.1", None), ("127.0.0.1:0", None), (None, "300.0.0.1:5025")):
             result = run_bravik("status", board=board, env_board=env_board)
             self.assertExit(result, USAGE_EXIT)
             self.assertIn("--board", result.stderr.splitlines()[0])
+            self.assertIn("--board HOST:PORT", result.stderr, "the usage shown names the option")
+        # An empty variable is no board at all: not the built-in board, quietly.
+        result = run_bravik("status", env_board="")
+        self.assertExit(result, USAGE_EXIT)
+        self.assertEqual(result.stderr.splitlines()[0], "bravik: BRAVIK_BOARD: is set but empty: set it to "
+                                                        "HOST:PORT, or unset it for the built-in simulated board")
+        self.assertEqual(result.stdout, "")
 
 
 class BuiltInBoard(CliTestCase):
@@ -299,7 +326,8 @@ class SharedBoard(CliTestCase):
 
     def bravik(self, *arguments, expect=0):
         result = run_bravik(*arguments, board=self.board.address)
-        self.assertExit(result, expect)
+        if expect is not None:
+            self.assertExit(result, expect)
         if expect == 0:
             self.assertEqual(result.stderr, "", "a named board needs no note on stderr")
         return result
@@ -368,7 +396,14 @@ class SharedBoard(CliTestCase):
         self.assertEqual(rows[0][1], bytes([12, 13]))
 
     def test_i2c_read_of_no_bytes_still_succeeds(self):
-        self.assertEqual(self.bravik("i2c", "read", "--device", "0xA0", "--count", "0").stdout, "")
+        self.assertEqual(self.bravik("i2c", "read", "--device", "0xA0", "--count", "0").stdout,
+                         "I2C device 0xA0, offset 0x00: 0 bytes read\n")
+
+    def test_i2c_read_where_no_device_answers_warns(self):
+        result = self.bravik("i2c", "read", "--device", "0x50", "--count", "4", expect=None)
+        self.assertExit(result, 0)
+        self.assertEqual(parse_hex_dump(result.stdout)[0][1], b"\xff" * 4)
+        self.assertEqual(result.stderr, "bravik: warning: every byte read is 0xFF, as when no device answers at 0x50\n")
 
     def test_i2c_identification_bytes(self):
         rows = parse_hex_dump(self.bravik("i2c", "read", "--device", "0xA0", "--count", "32").stdout)
@@ -537,6 +572,7 @@ class FailingBoards(CliTestCase):
             board.stop()
         self.assertExit(result, 0)
         self.assertEqual(parse_hex_dump(result.stdout), expected)
+        self.assertEqual(result.stderr, "", "no notice of the retries off a terminal")
 
     def test_a_dump_cut_short_shows_what_it_read_before_the_failure(self):
         # Two bytes and the address of the third; then no connection answers any more.
@@ -550,6 +586,40 @@ class FailingBoards(CliTestCase):
         rows = parse_hex_dump(result.stdout)
         self.assertEqual(len(rows), 1)
         self.assertEqual(rows[0][1], b"BB")
+
+    def test_a_command_that_fails_part_way_shows_what_it_read_and_what_failed(self):
+        # Each case: a board that closes each connection after so many replies, the command, the
+        # lines it shows of what it read, and the operation that then failed.
+        cases = [
+            (3, ["status"], ["API revision", "VCC ", "VCC1 ", "VCCTX "], "Get_VCCRX"),
+            (2, ["ip", "show"], ["IP address  192.168.1.100"], "readIPMask"),
+        ]
+        for drop_after, arguments, shown, operation in cases:
+            with self.subTest(arguments=" ".join(arguments)):
+                board = BoardProgram("--drop-after", drop_after)
+                try:
+                    result = run_bravik(*arguments, board=board.address)
+                finally:
+                    board.stop()
+                self.assertExit(result, BOARD_FAILURE_EXIT)
+                rows = [line for line in result.stdout.splitlines() if not line.startswith("Board ")]
+                self.assertEqual(len(rows), len(shown), result.stdout)
+                for row, start in zip(rows, shown):
+                    self.assertTrue(row.startswith(start), row)
+                self.assertEqual(result.stderr, f"bravik: {operation} failed on board {board.address} (slot 0)\n")
+
+    def test_a_long_i2c_write_that_fails_says_what_may_have_reached_the_device(self):
+        # 200 bytes are four segments; the connection closes after the second one's reply.
+        board = BoardProgram("--drop-after", "2")
+        try:
+            result = run_bravik("i2c", "write", "--device", "0xA2", *(["7"] * 200), board=board.address)
+        finally:
+            board.stop()
+        self.assertExit(result, BOARD_FAILURE_EXIT)
+        self.assertEqual(result.stderr, f"bravik: I2C_Write failed on board {board.address} (slot 0): a segment of "
+                                        "the 4 (64 bytes each) got no valid reply; all 200 bytes were sent, and the "
+                                        "device may hold some of them\n")
+        self.assertEqual(result.stdout, "")
 
     def test_monitor_connects_again_after_a_failed_sample(self):
         # A sample is nine exchanges: each connection serves one sample, the next sample fails.
@@ -644,6 +714,68 @@ class Interrupts(CliTestCase):
         self.assertEqual(monitor.returncode, -signal.SIGINT)
 
 
+class OnATerminal(CliTestCase):
+    """What long work shows when its streams are a terminal (a pseudo-terminal here)."""
+
+    def setUp(self):
+        if options.runner:
+            self.skipTest("a program under Wine does not see the pseudo-terminal as a console")
+
+    def run_on_terminal(self, *arguments, stdout_too=False):
+        """Runs bravik with standard error (and, when asked, standard output) on a terminal;
+        returns the exit status, what the terminal showed and the piped standard output."""
+        import pty
+        controller, terminal = pty.openpty()
+        try:
+            process = subprocess.Popen(command(options.bravik, *arguments), stderr=terminal,
+                                       stdout=terminal if stdout_too else subprocess.PIPE)
+        finally:
+            os.close(terminal)
+        shown = b""
+        deadline = time.monotonic() + RUN_BOUND_SECONDS
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([controller], [], [], deadline - time.monotonic())
+            if not ready:
+                break
+            try:
+                chunk = os.read(controller, 65536)
+            except OSError:  # the last writer closed the terminal
+                break
+            if not chunk:
+                break
+            shown += chunk
+        os.close(controller)
+        output = process.stdout.read().decode() if process.stdout else ""
+        process.wait(timeout=STOP_BOUND_SECONDS)
+        return process.returncode, shown.decode(errors="replace"), output
+
+    def test_a_dump_shows_its_waits_its_retries_and_its_progress(self):
+        # Each byte takes two exchanges and every third request goes unanswered: the second
+        # byte's read waits the library's 3 seconds, fails and is tried again.
+        board = BoardProgram("--silent-every", "3")
+        try:
+            code, shown, output = self.run_on_terminal("--board", board.address, "eeprom", "dump", "--length", "2")
+        finally:
+            board.stop()
+        self.assertEqual(code, 0, shown)
+        self.assertEqual(parse_hex_dump(output)[0][1], b"BR")
+        self.assertIn("waiting for EEPROM_Read at 0x0001: 1.", shown)
+        self.assertRegex(shown, r"bravik: EEPROM_Read at 0x0001 failed after \d+\.\d s; connecting again \(retry 1\)")
+        self.assertIn("reading EEPROM [", shown, "a dump that ran over a second shows its progress")
+
+    def test_monitor_says_it_waits_for_the_first_sample(self):
+        board = BoardProgram("--reply-delay", "50")
+        try:
+            code, shown, _ = self.run_on_terminal("--board", board.address, "monitor", "--count", "1",
+                                                  stdout_too=True)
+        finally:
+            board.stop()
+        self.assertEqual(code, 0, shown)
+        self.assertTrue(shown.startswith("waiting for the board...\r\n"), shown[:80])
+        self.assertIn("\x1b[1A\x1b[J", shown, "the table takes the waiting line's place")
+        self.assertIn("sample 1 of 1", shown)
+
+
 def main():
     global options
     parser = argparse.ArgumentParser(description=__doc__)
@@ -653,7 +785,7 @@ def main():
     options = parser.parse_args()
     loader = unittest.TestLoader()
     suite = unittest.TestSuite(loader.loadTestsFromTestCase(case)
-                               for case in (Usage, BuiltInBoard, SharedBoard, FailingBoards, Interrupts))
+                               for case in (Usage, BuiltInBoard, SharedBoard, FailingBoards, Interrupts, OnATerminal))
     result = unittest.TextTestRunner(verbosity=2).run(suite)
     return 0 if result.wasSuccessful() else 1
 

@@ -5,10 +5,16 @@ decodes them with the dissector. Each frame kind is checked field by field, once
 message in one TCP segment and once with every request cut into three segments and every reply
 into one-byte pieces, which must decode the same.
 
+The commands that README.md and docs/wireshark.md show run on that capture too, as written in
+a folder that holds it and the dissector, with what they print compared to what the documents
+show.
+
 Usage: dissector_test.py LIBRARY BOARD_PROGRAM TSHARK TEXT2PCAP DISSECTOR"""
 import ctypes
 import os
 import queue
+import re
+import shlex
 import shutil
 import socket
 import subprocess
@@ -145,7 +151,7 @@ def pieces(to_board, data, split):
     return [data[i:i + 1] for i in range(len(data))]
 
 
-def write_pcap(messages, path, split):
+def write_pcap(messages, path, split, capture_format="pcap"):
     """One TCP connection, client port to board port, through text2pcap."""
     lines = []
     for to_board, data in messages:
@@ -156,7 +162,7 @@ def write_pcap(messages, path, split):
     text = path + ".txt"
     with open(text, "w") as dump:
         dump.write("\n".join(lines) + "\n")
-    subprocess.run([TEXT2PCAP, "-q", "-D", "-F", "pcap", "-T", f"{CLIENT_PORT},{BOARD_PORT}",
+    subprocess.run([TEXT2PCAP, "-q", "-D", "-F", capture_format, "-T", f"{CLIENT_PORT},{BOARD_PORT}",
                     "-4", "127.0.0.1,127.0.0.1", text, path], check=True, capture_output=True, timeout=BOUND * 3)
 
 
@@ -304,6 +310,95 @@ class Dissector(unittest.TestCase):
                 self.assertEqual(len(frames), 3, "two write segments and the read's reply")
         # Without either, the port is plain TCP.
         self.assertEqual(tshark(self.captures[False], "-Y", "bravik"), [])
+
+
+SOURCES = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(DISSECTOR)), "..", ".."))
+
+
+def document(name):
+    with open(os.path.join(SOURCES, name), encoding="utf-8") as text:
+        return text.read()
+
+
+def words(line):
+    """A line with its runs of white space as one space: columns are aligned by hand."""
+    return " ".join(line.split())
+
+
+class Documents(unittest.TestCase):
+    """The tshark commands of the README and docs/wireshark.md, run as written."""
+
+    @classmethod
+    def setUpClass(cls):
+        cls.folder = tempfile.TemporaryDirectory()
+        messages, _ = record_library_traffic()
+        write_pcap(messages, os.path.join(cls.folder.name, "board.pcap"), False)
+        write_pcap(messages, os.path.join(cls.folder.name, "board.pcapng"), False, "pcapng")
+        shutil.copy(DISSECTOR, os.path.join(cls.folder.name, "bravik.lua"))
+
+    @classmethod
+    def tearDownClass(cls):
+        cls.folder.cleanup()
+
+    def run_tshark(self, command_line):
+        arguments = shlex.split(command_line)
+        self.assertEqual(arguments[0], "tshark")
+        done = subprocess.run([TSHARK, *arguments[1:]], cwd=self.folder.name, capture_output=True, text=True,
+                              timeout=BOUND * 6)
+        self.assertEqual(done.returncode, 0, done.stderr)
+        self.assertNotIn("Lua", done.stderr)
+        return done.stdout
+
+    def test_the_readmes_commands_print_what_it_shows(self):
+        # Blocks that open with "$ tshark ...": the command, then what it prints, every line of
+        # which must come, in order, in the output (tshark -O also prints the other layers).
+        blocks = re.findall(r"^```\n\$ (tshark [^\n]*)\n(.*?)^```$", document("README.md"), re.MULTILINE | re.DOTALL)
+        self.assertEqual(len(blocks), 2, "the summary and the detail of one request")
+        for command_line, shown in blocks:
+            with self.subTest(command=command_line):
+                printed = [words(line) for line in self.run_tshark(command_line).splitlines()]
+                position = 0
+                for line in (words(line) for line in shown.splitlines()):
+                    self.assertIn(line, printed[position:], f"not printed (in this order): {line}")
+                    position = printed.index(line, position) + 1
+
+    def test_the_guides_commands_and_filters_work(self):
+        guide = document("docs/wireshark.md")
+        commands = re.search(r"^```sh\n(.*?)^```$", guide, re.MULTILINE | re.DOTALL).group(1).splitlines()
+        reading = [line for line in commands if " -r " in line]
+        self.assertEqual(len(reading), 1, commands)
+        self.assertIn("Bravik: Register read bank 1 reg 39 (voltage VCC)", self.run_tshark(reading[0]))
+        # The capture command needs capture rights: its options are those of the reading one.
+        live = [line for line in commands if " -i " in line]
+        self.assertEqual(len(live), 1, commands)
+        self.assertIn("-X lua_script:bravik.lua -d tcp.port==5000,bravik", live[0])
+
+        filters = re.search(r"^Examples:\n\n```\n(.*?)^```$", guide, re.MULTILINE | re.DOTALL).group(1)
+        for line in filters.splitlines():
+            display_filter = re.split(r"\s{2,}", line.strip())[0]
+            with self.subTest(display_filter=display_filter):
+                self.run_tshark(f"tshark -r board.pcap -X lua_script:bravik.lua -d tcp.port==5000,bravik "
+                                f"-Y {shlex.quote(display_filter)}")
+
+    def test_the_guides_field_table_names_every_field(self):
+        table = re.search(r"^\| Field \| Meaning \|\n(.*?)\n\n", document("docs/wireshark.md"),
+                          re.MULTILINE | re.DOTALL).group(1)
+        documented = set()
+        for row in table.splitlines()[1:]:
+            names = re.findall(r"`([^`]+)`", row.split("|")[1])
+            stem = ""
+            for name in names:  # ".count" after "bravik.i2c.direction" is "bravik.i2c.count"
+                if name.startswith("."):
+                    documented.add(stem + name)
+                else:
+                    documented.add(name)
+                    stem = name.rsplit(".", 1)[0]
+        listing = subprocess.run([TSHARK, "-G", "fields", "-X", f"lua_script:{DISSECTOR}"], capture_output=True,
+                                 text=True, timeout=BOUND * 6).stdout
+        registered = {line.split("\t")[2] for line in listing.splitlines()
+                      if line.startswith("F\t") and line.split("\t")[2].startswith("bravik.")}
+        self.assertEqual(registered - documented, set(), "fields the table does not name")
+        self.assertEqual(documented - registered, set(), "names in the table that are no field")
 
 
 if __name__ == "__main__":

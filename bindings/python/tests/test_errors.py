@@ -28,8 +28,11 @@ def test_a_lost_board_raises_naming_the_function(simulator: BoardProcess) -> Non
     with bravik.Board("127.0.0.1", simulator.port) as board:
         assert board.read_vcc() == 0.0
         simulator.stop()
-        with pytest.raises(bravik.BravikError, match=r"^Get_VCC failed on slot \d+") as raised:
+        with pytest.raises(bravik.BravikError) as raised:
             board.read_vcc()
+        # The message that the package's README shows.
+        assert str(raised.value) == (f"Get_VCC failed on slot {board.slot}: reading bank 0, "
+                                     f"no valid reply from 127.0.0.1:{simulator.port}")
         assert raised.value.operation == "Get_VCC"
     # A board that closes each connection after its first reply: the mask's first word is lost.
     dropping = BoardProcess.start("--drop-after", "1")
@@ -104,6 +107,7 @@ WRONG_ARGUMENTS = [
     ("I2C prefix beyond 8 bits", lambda b: b.i2c_read(1, prefix=0x100, header=0xA0), ValueError),
     ("I2C opening beyond 8 bits", lambda b: b.i2c_read(1, prefix=0, header=0xA0, opening=256), ValueError),
     ("I2C data beyond 255 bytes", lambda b: b.i2c_write(bytes(256), prefix=0, header=0xA0), ValueError),
+    ("I2C data of no bytes", lambda b: b.i2c_write(b"", prefix=0, header=0xA0), ValueError),
     ("I2C data item beyond 8 bits", lambda b: b.i2c_write([1, 300], prefix=0, header=0xA0), ValueError),
     ("I2C data as text", lambda b: b.i2c_write("text", prefix=0, header=0xA0), TypeError),
     ("I2C data as a number", lambda b: b.i2c_write(7, prefix=0, header=0xA0), TypeError),
@@ -125,7 +129,7 @@ def test_wrong_arguments_raise_before_any_call(call, error: type[Exception]) -> 
     "arguments, error",
     [
         ((None, 5000), TypeError),
-        (("", 5000), TypeError),
+        (("", 5000), ValueError),
         (("127.0.0.1", 0), ValueError),
         (("127.0.0.1", 65536), ValueError),
         (("127.0.0.1", "5000"), TypeError),

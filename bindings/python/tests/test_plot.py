@@ -85,3 +85,21 @@ def test_module_columns_are_drawn_one_chart_per_lane_quantity(tmp_path: Path) ->
     picture = tmp_path / "module.svg"
     assert main(["plot", str(path), "-o", str(picture)]) == 0
     assert b"Module laser bias" in picture.read_bytes()
+
+
+def test_a_last_line_cut_short_is_left_out_with_a_warning(monitor_run: Path, tmp_path: Path,
+                                                          capsys: pytest.CaptureFixture[str]) -> None:
+    pytest.importorskip("matplotlib")
+    lines = monitor_run.read_text().splitlines(keepends=True)
+    log = tmp_path / "killed.csv"
+    log.write_text("".join(lines) + lines[-1][:12])  # a fourth sample, killed mid-write
+    assert main(["plot", str(log), "-o", str(tmp_path / "killed.png")]) == 0
+    assert capsys.readouterr().err == f"python3 -m bravik plot: warning: {log}, line 5: cut short (no line end), left out\n"
+    from bravik.plot import read_run
+    assert len(read_run(log).times) == 3
+
+
+def test_a_picture_that_cannot_be_written_is_one_line(monitor_run: Path, capsys: pytest.CaptureFixture[str]) -> None:
+    pytest.importorskip("matplotlib")
+    assert main(["plot", str(monitor_run), "-o", "/nonexistent/x.png"]) == 1
+    assert capsys.readouterr().err == "python3 -m bravik plot: cannot write /nonexistent/x.png: No such file or directory\n"

@@ -16,15 +16,17 @@
 
 namespace bravik::board::program {
 
+// The numbers are as wide as the command-line tool's checks take them; each is checked against
+// its own range while parsing.
 struct ProgramFlags {
   std::string listenAddress = "127.0.0.1";
-  std::uint16_t port = 0;
+  std::uint32_t port = 0;
   std::string log;  // empty: no frame log; "-": standard error; otherwise a file
   std::uint32_t replyDelayMs = 0;
-  std::size_t replyPieces = 1;
+  std::uint32_t replyPieces = 1;
   std::uint32_t pieceGapMs = 0;
-  std::size_t silentEvery = 0;
-  std::size_t dropAfter = 0;
+  std::uint32_t silentEvery = 0;
+  std::uint32_t dropAfter = 0;
   std::string forward;  // empty: the simulated board answers; otherwise HOST:PORT of a board to relay to
   ModuleKind module = ModuleKind::sfp;
   std::string moduleImage;  // empty: the simulated module of `module`; otherwise a dump to serve

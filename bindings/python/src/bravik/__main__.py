@@ -28,7 +28,10 @@ def main(arguments: list[str] | None = None) -> int:
 
     output = options.output or options.csv.with_suffix(".png")
     try:
-        draw(read_run(options.csv), output, options.title)
+        run = read_run(options.csv)
+        if run.left_out:
+            print(f"python3 -m bravik plot: warning: {run.left_out}", file=sys.stderr)
+        draw(run, output, options.title)
     except PlotError as error:
         print(f"python3 -m bravik plot: {error}", file=sys.stderr)
         return _FAILURE

@@ -83,8 +83,10 @@ class Board:
     """
 
     def __init__(self, host: str, port: int, *, slot: int | None = None) -> None:
-        if not isinstance(host, str) or not host:
-            raise TypeError(f"host must be dotted IPv4 text or a host name, not {host!r}")
+        if not isinstance(host, str):
+            raise TypeError(f"host must be dotted IPv4 text or a host name, not {type(host).__name__}")
+        if not host:
+            raise ValueError("host must be dotted IPv4 text or a host name, not the empty text")
         self.host = host
         self.port = _checks.tcp_port(port)
         self._requested_slot = None if slot is None else _checks.slot(slot)
@@ -173,7 +175,8 @@ class Board:
         slot = self._ready_slot(operation)
         if not getattr(load(), function or operation)(slot, *arguments):
             self._reconnect_first = True
-            raise BravikError(operation, detail or f"no valid reply from {self.host}:{self.port}", slot)
+            no_reply = f"no valid reply from {self.host}:{self.port}"
+            raise BravikError(operation, f"{detail}, {no_reply}" if detail else no_reply, slot)
 
     # -- Registers -------------------------------------------------------------------------
 
@@ -318,10 +321,12 @@ class Board:
 
     def i2c_write(self, data: bytes | Iterable[int], *, prefix: int, header: int,
                   opening: int = 1, closing: int = 1) -> None:
-        """Writes `data` (at most 255 bytes; the library sends it in segments of 64) with the
+        """Writes `data` (1 to 255 bytes; the library sends it in segments of 64) with the
         frame's four caller bytes, as for `i2c_read`."""
         arguments = (_checks.byte("prefix", prefix), _checks.byte("header", header))
         checked = _checks.data("data", data, _checks.I2C_MAX_BYTES)
+        if not checked:
+            raise ValueError("data holds no bytes: an I2C write takes 1 to 255")
         ends = (_checks.byte("opening", opening), _checks.byte("closing", closing))
         buffer = (ctypes.c_uint8 * max(len(checked), 1)).from_buffer_copy(checked.ljust(1, b"\0"))
         self._call("I2C_Write", *arguments, buffer, len(checked), *ends,

@@ -59,6 +59,8 @@ class Run:
     times: list[datetime]
     values: dict[str, list[float]]
     lanes: int | None = None  # the module's lanes; None for a log without module columns
+    # What was left out of the file, for a warning: a last line that was cut short.
+    left_out: str = ""
 
     def charts(self) -> list[Chart]:
         charts = [Chart(name, unit, [column]) for column, (name, unit) in QUANTITIES.items()]
@@ -89,12 +91,15 @@ def _number(text: str) -> float:
 
 
 def read_run(path: Path) -> Run:
-    """The samples of a monitor CSV file."""
+    """The samples of a monitor CSV file. The monitor writes whole lines, each ending in a
+    newline: a last line without one was cut short (the run ended mid-write) and is left out,
+    said in `Run.left_out`."""
     try:
         with open(path, newline="", encoding="ascii") as file:
-            rows = list(csv.reader(file))
+            text = file.read()
     except (OSError, UnicodeDecodeError) as error:
         raise PlotError(f"cannot read {path}: {error}") from None
+    rows = list(csv.reader(text.splitlines()))
     board_columns = [TIME_COLUMN, *QUANTITIES]
     header = rows[0] if rows else []
     lanes = None if header == board_columns else _module_lanes(header[len(board_columns):])
@@ -102,14 +107,18 @@ def read_run(path: Path) -> Run:
         raise PlotError(f"{path} is no monitor CSV: its first line is not {','.join(board_columns)} "
                         f"(and the module's columns)")
     expected = header
-    run = Run([], {column: [] for column in expected[1:]}, lanes)
+    left_out = ""
+    if len(rows) > 1 and not text.endswith("\n"):
+        left_out = f"{path}, line {len(rows)}: cut short (no line end), left out"
+        rows.pop()
+    run = Run([], {column: [] for column in expected[1:]}, lanes, left_out)
     for number, row in enumerate(rows[1:], start=2):
         if len(row) != len(expected):
             raise PlotError(f"{path}, line {number}: {len(row)} fields, not {len(expected)}")
         try:
             run.times.append(datetime.fromisoformat(row[0].replace("Z", "+00:00")))
-            for column, text in zip(expected[1:], row[1:]):
-                run.values[column].append(float(text) if column in QUANTITIES else _number(text))
+            for column, text_value in zip(expected[1:], row[1:]):
+                run.values[column].append(float(text_value) if column in QUANTITIES else _number(text_value))
         except ValueError as error:
             raise PlotError(f"{path}, line {number}: {error}") from None
     if not run.times:
@@ -150,5 +159,9 @@ def draw(run: Run, output: Path, title: str = "") -> None:
         figure.suptitle(title)
     figure.autofmt_xdate()
     figure.tight_layout()
-    figure.savefig(output, dpi=_DOTS_PER_INCH)
-    pyplot.close(figure)
+    try:
+        figure.savefig(output, dpi=_DOTS_PER_INCH)
+    except OSError as error:
+        raise PlotError(f"cannot write {output}: {error.strerror or error}") from None
+    finally:
+        pyplot.close(figure)

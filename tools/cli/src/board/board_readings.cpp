@@ -62,20 +62,42 @@ std::string readNetworkSetting(const ConnectedSlot& slot, const NetworkSetting& 
   return dottedTextFromWords(firstOctets, lastOctets);
 }
 
+// Reads every reading into `readings`, counting them in `completed`; false when `stopRequested`
+// said so first.
+bool readEachReading(const ConnectedSlot& slot, std::uint8_t bank, bool (*stopRequested)(), Readings& readings,
+                     std::size_t& completed) {
+  completed = 0;
+  for (std::size_t index = 0; index < kChannels.size(); ++index) {
+    if (stopRequested()) return false;
+    const ChannelInfo& channel = kChannels[index];
+    std::uint8_t result = 0;
+    {
+      const WaitScope wait(slot.waitNotice(), std::string(channel.operation));
+      result = readingFunction(channel.channel)(slot.number(), bank, &readings[index]);
+    }
+    slot.require(result, channel.operation);
+    completed = index + 1;
+  }
+  return true;
+}
+
+bool neverStop() { return false; }
+
 }  // namespace
 
 std::optional<Readings> readReadingsUnless(const ConnectedSlot& slot, std::uint8_t bank, bool (*stopRequested)()) {
   Readings readings{};
-  for (std::size_t index = 0; index < kChannels.size(); ++index) {
-    if (stopRequested()) return std::nullopt;
-    const ChannelInfo& channel = kChannels[index];
-    slot.require(readingFunction(channel.channel)(slot.number(), bank, &readings[index]), channel.operation);
-  }
+  std::size_t completed = 0;
+  if (!readEachReading(slot, bank, stopRequested, readings, completed)) return std::nullopt;
   return readings;
 }
 
+void readReadingsInto(const ConnectedSlot& slot, std::uint8_t bank, Readings& readings, std::size_t& completed) {
+  readEachReading(slot, bank, neverStop, readings, completed);
+}
+
 Readings readReadings(const ConnectedSlot& slot, std::uint8_t bank) {
-  return *readReadingsUnless(slot, bank, [] { return false; });
+  return *readReadingsUnless(slot, bank, neverStop);
 }
 
 std::uint16_t readPortSetting(const ConnectedSlot& slot, std::uint8_t bank) {
@@ -84,9 +106,20 @@ std::uint16_t readPortSetting(const ConnectedSlot& slot, std::uint8_t bank) {
   return port;
 }
 
+void readNetworkSettingsInto(const ConnectedSlot& slot, NetworkSettings& settings, std::size_t& completed) {
+  completed = 0;
+  std::string* const fields[] = {&settings.address, &settings.mask, &settings.gateway};
+  for (std::size_t index = 0; index < kNetworkSettings.size(); ++index) {
+    *fields[index] = readNetworkSetting(slot, kNetworkSettings[index]);
+    completed = index + 1;
+  }
+}
+
 NetworkSettings readNetworkSettings(const ConnectedSlot& slot) {
-  return {readNetworkSetting(slot, kNetworkSettings[0]), readNetworkSetting(slot, kNetworkSettings[1]),
-          readNetworkSetting(slot, kNetworkSettings[2])};
+  NetworkSettings settings;
+  std::size_t completed = 0;
+  readNetworkSettingsInto(slot, settings, completed);
+  return settings;
 }
 
 }  // namespace bravik::cli

@@ -1,6 +1,9 @@
 #include "board/connected_slot.h"
 
+#include <iostream>
+
 #include "Bravik.h"
+#include "terminal/terminal.h"
 
 namespace bravik::cli {
 namespace {
@@ -10,12 +13,21 @@ constexpr std::uint8_t kSuccess = 1;
 }  // namespace
 
 ConnectedSlot::ConnectedSlot(std::string boardText, const std::string& ipText, std::uint16_t port, std::uint16_t number)
-    : board_(std::move(boardText)), ipText_(ipText), port_(port), number_(number) {
+    : waitNotice_(std::cerr, isTerminal(StandardStream::error)),
+      board_(std::move(boardText)),
+      ipText_(ipText),
+      port_(port),
+      number_(number) {
   connect();
 }
 
 void ConnectedSlot::connect() {
-  if (Connect(number_, ipText_.c_str(), port_) != kSuccess) {
+  std::uint8_t connected = 0;
+  {
+    const WaitScope wait(waitNotice_, "Connect to board " + board_);
+    connected = Connect(number_, ipText_.c_str(), port_);
+  }
+  if (connected != kSuccess) {
     // A failed connection still leaves its socket in the slot.
     Disconnect(number_);
     throw BoardError("cannot connect to board " + board_ + " (slot " + std::to_string(number_) + ")");

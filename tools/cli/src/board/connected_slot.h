@@ -8,6 +8,8 @@
 #include <string>
 #include <string_view>
 
+#include "terminal/wait_notice.h"
+
 namespace bravik::cli {
 
 // A board operation that failed; main prints its text on one line and exits 1.
@@ -28,6 +30,9 @@ class ConnectedSlot {
   [[nodiscard]] std::uint16_t number() const { return number_; }
   [[nodiscard]] const std::string& board() const { return board_; }
 
+  // Shows on standard error, when it is a terminal, the calls on this slot that wait long.
+  [[nodiscard]] WaitNotice& waitNotice() const { return waitNotice_; }
+
   // Throws BoardError "OPERATION failed on board HOST:PORT (slot N)" unless `resultFlag` is 1.
   void require(std::uint8_t resultFlag, std::string_view operation) const;
 
@@ -41,6 +46,7 @@ class ConnectedSlot {
  private:
   void connect();
 
+  mutable WaitNotice waitNotice_;  // declared first: it shows the first connection too
   std::string board_;
   std::string ipText_;
   std::uint16_t port_;

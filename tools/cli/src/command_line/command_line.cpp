@@ -1,5 +1,6 @@
 #include "command_line/command_line.h"
 
+#include <cstdlib>
 #include <iostream>
 
 #include "bravik_version.h"
@@ -13,8 +14,18 @@ constexpr const char* kDescription =
     "Without --board or BRAVIK_BOARD, each run starts a simulated board of its own on 127.0.0.1.\n"
     "Numbers are decimal or hexadecimal after 0x.";
 
+constexpr const char* kBoardVariable = "BRAVIK_BOARD";
+
+// The options of the tool that every command takes, as the tool's own help shows them.
+std::string globalOptionsHelp(const CLI::App& app) {
+  const CLI::Formatter formatter;
+  std::string help = "Options of every command (before or after it):\n";
+  for (const char* name : {"--board", "--slot"}) help += formatter.make_option(app.get_option(name), false);
+  return help;
+}
+
 // The help of the innermost subcommand given, with its usage line naming the whole command
-// ("bravik reg read").
+// ("bravik reg read"), and the options that every command takes.
 std::string helpOfInnermostSubcommand(const CLI::App& app) {
   const CLI::App* current = &app;
   std::string parents;
@@ -22,7 +33,8 @@ std::string helpOfInnermostSubcommand(const CLI::App& app) {
     parents += parents.empty() ? current->get_name() : " " + current->get_name();
     current = current->get_subcommands().back();
   }
-  return current->help(parents);
+  if (current == &app) return app.help();
+  return current->help(parents) + "\n" + globalOptionsHelp(app);
 }
 
 }  // namespace
@@ -34,8 +46,16 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   app->set_version_flag("--version", std::string("bravik ") + bravik::kVersion, "Print the version and exit");
   app->add_option("--board", invocation.board.endpoint, "The board to talk to")
       ->type_name("HOST:PORT")
-      ->envname("BRAVIK_BOARD")
+      ->envname(kBoardVariable)
       ->check(boardEndpoint());
+  // CLI11 takes an empty variable for none at all, which would quietly start the built-in board.
+  app->callback([&invocation] {
+    const char* fromEnvironment = std::getenv(kBoardVariable);
+    if (invocation.board.endpoint.empty() && fromEnvironment != nullptr && *fromEnvironment == '\0') {
+      throw CLI::ValidationError(kBoardVariable,
+                                 "is set but empty: set it to HOST:PORT, or unset it for the built-in simulated board");
+    }
+  });
   addNumber(*app, "--slot", invocation.board.slot, limits::kSlot, "Connection slot of the library")
       ->capture_default_str();
 

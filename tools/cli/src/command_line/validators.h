@@ -9,8 +9,9 @@
 
 namespace bravik::cli {
 
-// A number from 0 to `maximum`, decimal or 0x hex; rewrites the text as decimal for CLI11,
-// which would read a leading zero as octal.
+// A number from `minimum` to `maximum`, decimal or 0x hex; rewrites the text as decimal for
+// CLI11, which would read a leading zero as octal. Its name in the help is "MINIMUM..MAXIMUM".
+[[nodiscard]] CLI::Validator numberInRange(std::uint64_t minimum, std::uint64_t maximum);
 [[nodiscard]] CLI::Validator numberUpTo(std::uint64_t maximum);
 
 // Dotted IPv4 text, strictly (see parsing/strict_ipv4.h).
@@ -22,9 +23,15 @@ namespace bravik::cli {
 // HOST:PORT.
 [[nodiscard]] CLI::Validator boardEndpoint();
 
-// An option or positional argument that takes a number from 0 to `maximum` into `target`.
+// An option or positional argument that takes a number from 0 (or `minimum`) to `maximum` into
+// `target`; the help shows it as "N:MINIMUM..MAXIMUM".
 CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& target, std::uint64_t maximum,
                        const std::string& description);
+CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& target, std::uint64_t minimum,
+                       std::uint64_t maximum, const std::string& description);
+
+// `value` as the shortest decimal text that reads back as it: 86400, 0.5, 1e-05.
+[[nodiscard]] std::string shortestDecimal(double value);
 
 }  // namespace bravik::cli
 

@@ -1,5 +1,7 @@
 // bravik eeprom read ADDRESS | write ADDRESS BYTE | dump [--start A] [--length N], each --bank N
-// A dump connects again after a failed read and tries that byte once more.
+// A dump connects again after a failed read and tries that byte once more. On a terminal it shows
+// its progress once it has run a second, each retry, and each read that waits more than a second.
+#include <chrono>
 #include <iostream>
 #include <memory>
 #include <optional>
@@ -12,13 +14,12 @@
 #include "format/hex_text.h"
 #include "format/progress_bar.h"
 #include "terminal/terminal.h"
+#include "terminal/wait_notice.h"
 
 namespace bravik::cli {
 namespace {
 
 constexpr std::uint32_t kDefaultDumpLength = 256;
-// Dumps from this length on take long enough on a real board to show their progress.
-constexpr std::size_t kProgressFromLength = 1024;
 
 struct EepromOptions {
   std::uint32_t bank = 0;
@@ -54,27 +55,36 @@ void writeByte(ConnectedSlot& slot, const EepromOptions& options) {
 }
 
 void dump(ConnectedSlot& slot, const EepromOptions& options) {
+  using Clock = WaitNotice::Clock;
+  WaitNotice& notice = slot.waitNotice();
   std::vector<std::uint8_t> bytes;
   bytes.reserve(options.length);
+  // Shown once the dump has run as long as a wait that gets a notice.
   std::optional<ProgressBar> progress;
-  if (options.length >= kProgressFromLength && isTerminal(StandardStream::error)) {
-    progress.emplace(std::cerr, options.length, "reading EEPROM");
-  }
+  const Clock::time_point dumpStarted = Clock::now();
   std::uint8_t result = 1;
   bool retried = false;
+  std::size_t retries = 0;
   while (bytes.size() < options.length && result == 1) {
     const auto address = static_cast<std::uint16_t>(options.start + bytes.size());
+    const std::string exchange = "EEPROM_Read at " + hexText(address, kAddressDigits);
     std::uint8_t byte = 0;
+    const Clock::time_point readStarted = Clock::now();
+    notice.begin(exchange);
     result = EEPROM_Read(slot.number(), static_cast<std::uint8_t>(options.bank), address, &byte);
+    const bool redrawBar = notice.end();  // a notice took the bar's row
     if (result != 1 && !retried) {
       // A fresh connection for one more try: a late reply to the failed read must not be taken
       // for the next one. The try after it must succeed.
       retried = true;
+      notice.retry(exchange + " failed", Clock::now() - readStarted, ++retries);
       try {
         slot.reconnect();
       } catch (const BoardError&) {
         break;
       }
+      // Below the retry's line.
+      if (progress) progress->redraw(bytes.size());
       result = 1;
       continue;
     }
@@ -82,7 +92,10 @@ void dump(ConnectedSlot& slot, const EepromOptions& options) {
       bytes.push_back(byte);
       retried = false;
     }
-    if (progress) progress->update(bytes.size());
+    if (!progress && notice.enabled() && Clock::now() - dumpStarted >= WaitNotice::kShowAfter) {
+      progress.emplace(std::cerr, options.length, "reading EEPROM");
+    }
+    if (progress) redrawBar ? progress->redraw(bytes.size()) : progress->update(bytes.size());
   }
   progress.reset();
   // What was read before a failure is still shown.
@@ -111,9 +124,9 @@ void addEepromCommands(CLI::App& app, Invocation& invocation) {
   CLI::App* dumpCommand = group->add_subcommand(
       "dump", "Show a range as a hex and ASCII table; a failed read is tried once more over a new connection");
   addNumber(*dumpCommand, "--start", options->start, limits::kEepromAddress, "First address")->capture_default_str();
-  addNumber(*dumpCommand, "--length", options->length, limits::kEepromSize, "Number of bytes")->capture_default_str();
+  addNumber(*dumpCommand, "--length", options->length, 1, limits::kEepromSize, "Number of bytes")
+      ->capture_default_str();
   dumpCommand->callback([options, &invocation] {
-    if (options->length == 0) throw CLI::ValidationError("--length", "must be at least 1");
     if (options->start + options->length > limits::kEepromSize) {
       throw CLI::ValidationError("--length", "the range ends beyond the last EEPROM address, 65535");
     }

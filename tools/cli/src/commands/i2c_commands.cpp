@@ -17,6 +17,10 @@ namespace {
 constexpr std::uint32_t kDefaultOpening = 1;
 constexpr std::uint32_t kDefaultClosing = 1;
 constexpr unsigned kByteDigits = 2;
+// I2C_Write sends its data in frames of at most this many bytes.
+constexpr std::size_t kI2cSegmentSize = 64;
+// What a read gives where no device drives the bus.
+constexpr std::uint8_t kIdleBusByte = 0xFF;
 
 struct I2cOptions {
   std::uint32_t header = 0;
@@ -36,17 +40,38 @@ void readDevice(ConnectedSlot& slot, const I2cOptions& options) {
   slot.require(I2C_Read(slot.number(), asByte(options.prefix), asByte(options.header), asByte(options.count),
                         buffer.data(), asByte(options.opening), asByte(options.closing)),
                "I2C_Read");
+  const std::span<const std::uint8_t> bytes = std::span(buffer).first(options.count);
+  if (bytes.empty()) {
+    // Nothing to dump: say that the frame went and was answered.
+    std::cout << "I2C device " << hexText(options.header, kByteDigits) << ", offset "
+              << hexText(options.prefix, kByteDigits) << ": 0 bytes read\n";
+    return;
+  }
   // Offsets as the device numbers its bytes from the prefix (the start address on most).
-  std::cout << hexDump(options.prefix, std::span(buffer).first(options.count));
+  std::cout << hexDump(options.prefix, bytes);
+  // The lines of the bus rest high: a device that does not answer reads as 0xFF throughout.
+  if (std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t byte) { return byte == kIdleBusByte; })) {
+    std::cout.flush();
+    std::cerr << "bravik: warning: every byte read is 0xFF, as when no device answers at "
+              << hexText(options.header, kByteDigits) << '\n';
+  }
 }
 
 void writeDevice(ConnectedSlot& slot, const I2cOptions& options) {
   std::vector<std::uint8_t> bytes;
   for (const std::uint32_t value : options.bytes) bytes.push_back(asByte(value));
-  slot.require(
+  const std::uint8_t result =
       I2C_Write(slot.number(), asByte(options.prefix), asByte(options.header), bytes.data(),
-                asByte(static_cast<std::uint32_t>(bytes.size())), asByte(options.opening), asByte(options.closing)),
-      "I2C_Write");
+                asByte(static_cast<std::uint32_t>(bytes.size())), asByte(options.opening), asByte(options.closing));
+  const std::size_t segments = (bytes.size() + kI2cSegmentSize - 1) / kI2cSegmentSize;
+  if (result != 1 && segments > 1) {
+    // The library sends every segment whatever the earlier ones gave and tells only that one
+    // failed: the device may hold any of them.
+    throw BoardError(slot.failureText("I2C_Write") + ": a segment of the " + std::to_string(segments) +
+                     " (64 bytes each) got no valid reply; all " + std::to_string(bytes.size()) +
+                     " bytes were sent, and the device may hold some of them");
+  }
+  slot.require(result, "I2C_Write");
   std::cout << "I2C device " << hexText(options.header, kByteDigits) << ", offset "
             << hexText(options.prefix, kByteDigits) << " <- " << bytes.size()
             << (bytes.size() == 1 ? " byte" : " bytes") << '\n';

@@ -33,6 +33,7 @@ constexpr const char* kStandardOutput = "-";
 // kClearBelow clears from the cursor to the end of the screen.
 constexpr const char* kCursorUp = "\x1b[";
 constexpr const char* kClearBelow = "\x1b[J";
+constexpr const char* kWaitingLine = "waiting for the board...";
 // How often a wait for the next sample looks for Ctrl-C.
 constexpr auto kInterruptCheck = std::chrono::milliseconds(50);
 
@@ -58,6 +59,13 @@ class SampleDisplay {
  public:
   SampleDisplay(const MonitorOptions& options, const std::string& board)
       : options_(options), board_(board), redraw_(isTerminal(StandardStream::output) && enableEscapeSequences()) {}
+
+  // On a terminal, a line that the first sample's table replaces: a slow board may take seconds.
+  void showWaiting() {
+    if (!redraw_) return;
+    std::cout << kWaitingLine << '\n' << std::flush;
+    linesDrawn_ = 1;
+  }
 
   void show(std::uint64_t number, const std::string& timestamp, const Sample& sample) {
     if (redraw_) {
@@ -168,6 +176,7 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   if (!options.csvPath.empty()) csv.emplace(options.csvPath, options.append, header);
   std::optional<SampleDisplay> display;
   if (options.csvPath != kStandardOutput) display.emplace(options, slot.board());
+  if (display) display->showWaiting();
 
   SampleClock clock(options.intervalSeconds);
   std::uint64_t taken = 0;
@@ -175,6 +184,7 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   bool lastFailed = false;
   for (std::uint64_t number = 1; !interruptRequested(); ++number) {
     std::optional<Sample> sample;
+    const WaitNotice::Clock::time_point sampleStarted = WaitNotice::Clock::now();
     try {
       const std::optional<Readings> readings = readReadingsUnless(slot, bank, interruptRequested);
       if (!readings) break;  // Ctrl-C within the sample
@@ -189,7 +199,11 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
       lastFailed = true;
       ++failed;
       std::cout.flush();
-      std::cerr << "bravik: " << error.what() << "; connecting again\n";
+      if (slot.waitNotice().enabled()) {
+        slot.waitNotice().retry(error.what(), WaitNotice::Clock::now() - sampleStarted, failed);
+      } else {
+        std::cerr << "bravik: " << error.what() << "; connecting again\n";
+      }
       sample.reset();
       slot.reconnect();
     }

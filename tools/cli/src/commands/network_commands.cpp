@@ -3,6 +3,7 @@
 #include <iostream>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "Bravik.h"
 #include "board/board_readings.h"
@@ -38,11 +39,23 @@ const std::array<Setting, 3> kSettings = {{
     {kGatewayLabel, &NetworkOptions::gateway, "SetEthIPGateway", SetEthIPGateway},
 }};
 
+// Shows what was read before a failure too, which main then reports.
 void show(ConnectedSlot& slot) {
-  const NetworkSettings settings = readNetworkSettings(slot);
-  std::cout << formatTable(
-      {{kAddressLabel, settings.address}, {kMaskLabel, settings.mask}, {kGatewayLabel, settings.gateway}},
-      {Align::left, Align::left});
+  NetworkSettings settings;
+  std::size_t read = 0;
+  const auto showRead = [&settings, &read] {
+    std::vector<TableRow> rows{
+        {kAddressLabel, settings.address}, {kMaskLabel, settings.mask}, {kGatewayLabel, settings.gateway}};
+    rows.resize(read);
+    std::cout << formatTable(rows, {Align::left, Align::left});
+  };
+  try {
+    readNetworkSettingsInto(slot, settings, read);
+  } catch (const BoardError&) {
+    showRead();
+    throw;
+  }
+  showRead();
 }
 
 void set(ConnectedSlot& slot, const NetworkOptions& options) {

@@ -23,9 +23,21 @@ void runStatus(ConnectedSlot& slot, const StatusOptions& options) {
   report.slot = slot.number();
   report.bank = bank;
   report.revision = GetAPIRev();
-  report.readings = readReadings(slot, bank);
-  report.portSetting = readPortSetting(slot, bank);
-  report.network = readNetworkSettings(slot);
+  // How much was read, kept when a read fails.
+  std::size_t readingsRead = 0;
+  std::size_t portRead = 0;
+  std::size_t networkRead = 0;
+  try {
+    readReadingsInto(slot, bank, report.readings, readingsRead);
+    report.portSetting = readPortSetting(slot, bank);
+    portRead = 1;
+    readNetworkSettingsInto(slot, report.network, networkRead);
+  } catch (const BoardError&) {
+    // The table shows what was read before the failure, which main then reports (the revision
+    // needs no board); a JSON object of part of the values would pass for the whole.
+    if (!options.json) std::cout << statusTable(report, 1 + readingsRead + portRead + networkRead);
+    throw;
+  }
   std::cout << (options.json ? statusJson(report) + '\n' : statusTable(report));
 }
 

@@ -38,4 +38,9 @@ void ProgressBar::update(std::size_t done) {
   out_ << '\r' << render(label_, done, total_) << std::flush;
 }
 
+void ProgressBar::redraw(std::size_t done) {
+  drawn_ = false;
+  update(done);
+}
+
 }  // namespace bravik::cli

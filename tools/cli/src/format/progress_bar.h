@@ -17,6 +17,8 @@ class ProgressBar {
 
   // Redraws when the shown percentage changes.
   void update(std::size_t done);
+  // Redraws whatever it shows, after another line took its row.
+  void redraw(std::size_t done);
 
   // The bar for `done` of `total`, without the carriage return: "label [#####.....]  50%".
   [[nodiscard]] static std::string render(std::string_view label, std::size_t done, std::size_t total);

@@ -18,7 +18,7 @@ constexpr unsigned kRevisionDigits = 4;
 
 std::string revisionText(std::uint32_t revision) { return hexText(revision, kRevisionDigits); }
 
-std::string statusTable(const StatusReport& report) {
+std::string statusTable(const StatusReport& report, std::size_t shownRows) {
   const std::string title =
       "Board " + report.board + " (slot " + std::to_string(report.slot) + "), bank " + std::to_string(report.bank);
   std::vector<TableRow> rows;
@@ -28,6 +28,7 @@ std::string statusTable(const StatusReport& report) {
   rows.push_back({"IP address", report.network.address, ""});
   rows.push_back({"Subnet mask", report.network.mask, ""});
   rows.push_back({"Gateway", report.network.gateway, ""});
+  if (shownRows < rows.size()) rows.resize(shownRows);
   return title + "\n" + formatTable(rows, {Align::left, Align::right, Align::left});
 }
 

@@ -1,6 +1,7 @@
 // What `bravik status` reports: as an aligned table, or as one JSON object for scripts.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 
@@ -21,7 +22,10 @@ struct StatusReport {
 // "0x1000"
 [[nodiscard]] std::string revisionText(std::uint32_t revision);
 
-[[nodiscard]] std::string statusTable(const StatusReport& report);
+// The title and the rows in their order (revision, the nine readings, port setting, address,
+// mask, gateway), or only the first `shownRows` of them: what was read before a failure.
+inline constexpr std::size_t kStatusRows = 14;
+[[nodiscard]] std::string statusTable(const StatusReport& report, std::size_t shownRows = kStatusRows);
 
 // {"board": ..., "slot": ..., "bank": ..., "revision": "0x1000",
 //  "voltages": {"vcc": ..., ...}, "unscaled": {"current_sense": ..., ...},
