@@ -70,6 +70,11 @@ void BoardPoller::stop() {
   thread_.join();
 }
 
+bool BoardPoller::stopRequested() {
+  const std::lock_guard lock(mutex_);
+  return stopping_;
+}
+
 bool BoardPoller::waitUntil(Clock::time_point when) {
   std::unique_lock lock(mutex_);
   return !wake_.wait_until(lock, when, [this] { return stopping_; });
@@ -81,6 +86,7 @@ void BoardPoller::run() {
     const Clock::time_point start = Clock::now();
     const std::string failure = pollOnce();
     const Clock::time_point end = Clock::now();
+    if (stopRequested()) break;  // a poll that a stop cut short says nothing of the board
     metrics_.durationSeconds.Set(std::chrono::duration<double>(end - start).count());
     metrics_.lastPollTimestampSeconds.Set(unixSeconds());
     if (failure.empty()) {

@@ -46,6 +46,7 @@ class BoardPoller {
   void run();
   // Waits until `when` or a stop; false on a stop.
   bool waitUntil(std::chrono::steady_clock::time_point when);
+  bool stopRequested();
   // One poll: connects first when the slot has no connection. Gives the reason of a failure, or
   // nothing on success.
   [[nodiscard]] std::string pollOnce();
