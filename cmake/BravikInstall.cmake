@@ -1,4 +1,5 @@
-# Installation: the header, the library, a CMake package (find_package(Bravik) gives Bravik::Bravik),
+# Installation: the header, the library, a CMake package (find_package(Bravik) gives Bravik::Bravik
+# and Bravik::Module, the module decoder),
 # a pkg-config file on Linux, on Windows a module-definition file, an import library for the
 # Microsoft linker and a version resource, and the tools when they are part of the build.
 #
@@ -68,7 +69,28 @@ if(WIN32)
 endif()
 
 # ---------------------------------------------------------------------------------------------
-# The CMake package, relocatable: find_package(Bravik 1.0) gives Bravik::Bravik.
+# The module decoder and its header, in the same components and the same package
+# (Bravik::Module), with its own module-definition file and import library on Windows.
+# ---------------------------------------------------------------------------------------------
+if(TARGET BravikModule)
+  set_target_properties(BravikModule PROPERTIES EXPORT_NAME Module)
+  install(TARGETS BravikModule EXPORT BravikTargets
+    RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
+    LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
+    ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development
+    INCLUDES DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  install(FILES ${PROJECT_SOURCE_DIR}/module/include/BravikModule.h
+          DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
+  if(WIN32)
+    install(FILES $<TARGET_PROPERTY:BravikModule,BRAVIK_DEF_FILE>
+                  $<TARGET_PROPERTY:BravikModule,BRAVIK_MSVC_IMPORT_LIBRARY>
+            DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+  endif()
+endif()
+
+# ---------------------------------------------------------------------------------------------
+# The CMake package, relocatable: find_package(Bravik 1.0) gives Bravik::Bravik (and
+# Bravik::Module, the module decoder, when the build has it).
 # ---------------------------------------------------------------------------------------------
 install(EXPORT BravikTargets NAMESPACE Bravik:: DESTINATION ${BRAVIK_CMAKE_PACKAGE_DIR}
         COMPONENT Development)

@@ -3,7 +3,8 @@
 
 bravik_packages=(
   cmake make g++ python3 python3-pytest binutils
-  googletest libasio-dev libcli11-dev libbenchmark-dev valgrind
+  googletest libasio-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev valgrind
+  ethtool
   g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
   wine wine64
   dpkg-dev pkg-config unzip
@@ -17,7 +18,7 @@ bravik_packages=(
 )
 
 # What scripts/demo needs: the library and the two tools, natively.
-bravik_demo_packages=(cmake make g++ python3 libasio-dev libcli11-dev)
+bravik_demo_packages=(cmake make g++ python3 libasio-dev libcli11-dev nlohmann-json3-dev)
 
 # Installs every package above, and the ones named as arguments.
 bravik_install_packages() {

@@ -70,8 +70,8 @@ TEST_P(Faults, ReplyPiecesSplitEachReply) {
   };
   const Case cases[] = {
       {registerWrite(0, 900, 0xABCD), 3, {1, 1, 1}, {0xF0, 0xCD, 0xAB}},
-      {i2cRead({0xA0, 0}, 10), 10, {4, 3, 3}, bytesOf("BRAVIK SIM")},
-      {i2cRead({0xA0, 0}, 2), 2, {1, 1}, bytesOf("BR")},  // shorter than the piece count: a byte a piece
+      {i2cRead({0xA0, 20}, 10), 10, {4, 3, 3}, bytesOf("BRAVIK SIM")},  // the module's vendor name
+      {i2cRead({0xA0, 20}, 2), 2, {1, 1}, bytesOf("BR")},               // shorter than the piece count: a byte a piece
   };
   for (const Case& c : cases) {
     client.send(c.frame);

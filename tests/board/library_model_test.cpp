@@ -201,21 +201,22 @@ TEST_F(LibraryModel, NetworkSettingsHaveDefaultsAndAreData) {
   }
 }
 
-TEST_F(LibraryModel, I2cMemoriesHoldIdentificationAndTakeWrites) {
+TEST_F(LibraryModel, I2cDevicesAreTheModulesMemoriesAndTakeWrites) {
   const auto read = [](std::uint8_t device, std::uint8_t offset, std::uint8_t count) {
     std::vector<std::uint8_t> bytes(count);
     EXPECT_EQ(I2C_Read(kSlot, offset, device, count, bytes.data(), 1, 1), 1);
     return std::string(bytes.begin(), bytes.end());
   };
-  EXPECT_EQ(read(0xA0, 0, 10), "BRAVIK SIM");
-  EXPECT_EQ(read(0xA2, 16, 13), "BSIM-BOARD-16");
+  EXPECT_EQ(read(0xA0, 20, 10), "BRAVIK SIM") << "the SFP's vendor name";
+  EXPECT_EQ(read(0xA2, 8, 2), "\x8D\xCC") << "its supply's high alarm, 3.63 V";
   EXPECT_EQ(read(0x3C, 0, 3), "\xFF\xFF\xFF") << "no device at this address";
 
-  std::vector<std::uint8_t> data(150);
+  // The diagnostics' user memory, 128-247.
+  std::vector<std::uint8_t> data(120);
   for (std::size_t index = 0; index < data.size(); ++index) data[index] = static_cast<std::uint8_t>(255 - index);
-  ASSERT_EQ(I2C_Write(kSlot, 0x60, 0xA2, data.data(), static_cast<std::uint8_t>(data.size()), 1, 1), 1);
-  EXPECT_EQ(read(0xA2, 0x60, 150), std::string(data.begin(), data.end()));
-  EXPECT_EQ(read(0xA0, 0, 10), "BRAVIK SIM") << "the other memory is untouched";
+  ASSERT_EQ(I2C_Write(kSlot, 0x80, 0xA2, data.data(), static_cast<std::uint8_t>(data.size()), 1, 1), 1);
+  EXPECT_EQ(read(0xA2, 0x80, 120), std::string(data.begin(), data.end()));
+  EXPECT_EQ(read(0xA0, 20, 10), "BRAVIK SIM") << "the other memory is untouched";
 }
 
 }  // namespace

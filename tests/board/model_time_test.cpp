@@ -24,7 +24,7 @@ class ModelOverTime : public ::testing::Test {
 
   static constexpr std::uint8_t kBank = 4;
   const TimePoint start = Clock::now();
-  BoardModel model{start};
+  BoardModel model{start, PluggableModule(ModuleKind::sfp)};
 };
 
 // VCC as volts * 256 for a voltage in millivolts.

@@ -14,8 +14,9 @@ namespace bravik::board::test {
 namespace {
 
 constexpr std::size_t kRegisterReply = 3;
-constexpr std::uint8_t kIdMemory = 0xA0;
-constexpr std::uint8_t kBoardMemory = 0xA2;
+// The SFP that the simulator carries by default: its memory and its diagnostics.
+constexpr std::uint8_t kModuleMemory = 0xA0;
+constexpr std::uint8_t kDiagnostics = 0xA2;
 constexpr std::uint8_t kNoDevice = 0x30;
 // Long enough that a reply which should not come would have come.
 constexpr auto kQuietWindow = 30ms;
@@ -78,12 +79,12 @@ TEST_F(WireRules, EachRequestGetsOneReplyOfItsSize) {
       {"register read", registerRead(0, 100), 3},
       {"register write", registerWrite(0, 100, 0x0102), 3},
       {"register write of a reading", registerWrite(0, 39, 0x0102), 3},
-      {"i2c read of none", i2cRead({kIdMemory}, 0), 1},
-      {"i2c read of one", i2cRead({kIdMemory}, 1), 1},
-      {"i2c read of 16", i2cRead({kIdMemory}, 16), 16},
-      {"i2c read of 255", i2cRead({kIdMemory}, 255), 255},
+      {"i2c read of none", i2cRead({kModuleMemory}, 0), 1},
+      {"i2c read of one", i2cRead({kModuleMemory}, 1), 1},
+      {"i2c read of 16", i2cRead({kModuleMemory}, 16), 16},
+      {"i2c read of 255", i2cRead({kModuleMemory}, 255), 255},
       {"i2c read of an absent device", i2cRead({kNoDevice}, 8), 8},
-      {"i2c write of 64", i2cWrite({kBoardMemory, 0x80}, sixtyFour), 1},
+      {"i2c write of 64", i2cWrite({kDiagnostics, 0x80}, sixtyFour), 1},
       {"i2c write to an absent device", i2cWrite({kNoDevice}, sixtyFour), 1},
       {"unknown frame kind", Frame{0x42}, 3},
   };
@@ -130,11 +131,11 @@ TEST_F(WireRules, LeftoverBytesAreIgnored) {
   EXPECT_EQ(replyWord(client.exchange(registerRead(6, 500, garbage), kRegisterReply)), 0x0BAD);
   EXPECT_EQ(replyWord(readRegister(6, 500)), 0x0BAD);
 
-  const Bytes clean = client.exchange(i2cRead({kIdMemory, 0}, 32), 32);
-  EXPECT_EQ(client.exchange(i2cRead({kIdMemory, 0}, 32, garbage), 32), clean);
+  const Bytes clean = client.exchange(i2cRead({kModuleMemory, 0}, 32), 32);
+  EXPECT_EQ(client.exchange(i2cRead({kModuleMemory, 0}, 32, garbage), 32), clean);
   const Bytes data = {1, 2, 3, 4};
-  client.exchange(i2cWrite({kBoardMemory, 0x90}, data, garbage), 1);
-  EXPECT_EQ(client.exchange(i2cRead({kBoardMemory, 0x90}, 6), 6), (Bytes{1, 2, 3, 4, 0, 0}))
+  client.exchange(i2cWrite({kDiagnostics, 0x90}, data, garbage), 1);
+  EXPECT_EQ(client.exchange(i2cRead({kDiagnostics, 0x90}, 6), 6), (Bytes{1, 2, 3, 4, 0, 0}))
       << "only the counted bytes of a write are stored";
 }
 
@@ -144,11 +145,11 @@ TEST_F(WireRules, I2cReadDataStartAtReplyByteZero) {
     std::string_view expected;
   };
   const Case cases[] = {
-      {{kIdMemory, 0}, "BRAVIK SIM"},
-      {{kIdMemory, 16}, "BSIM-ID-256"},
-      {{static_cast<std::uint8_t>(kIdMemory | 1), 16},
-       "BSIM-ID-256"},  // the read/write bit of the address byte does not matter
-      {{kBoardMemory, 16}, "BSIM-BOARD-16"},
+      {{kModuleMemory, 20}, "BRAVIK SIM"},
+      {{kModuleMemory, 40}, "BSIM-SFP-10G-SR"},
+      {{static_cast<std::uint8_t>(kModuleMemory | 1), 40},
+       "BSIM-SFP-10G-SR"},              // the read/write bit of the address byte does not matter
+      {{kDiagnostics, 8}, "\x8D\xCC"},  // the supply's high alarm, 3.63 V
       {{kNoDevice, 0}, "\xFF\xFF\xFF\xFF"},
   };
   for (const Case& c : cases) {
@@ -166,24 +167,24 @@ TEST_F(WireRules, WriteSegmentsKeepTheDevicePointer) {
   constexpr std::uint8_t kOffset = 0x40;
   for (std::size_t start = 0; start < data.size(); start += 64) {
     const std::size_t size = std::min<std::size_t>(64, data.size() - start);
-    const CallerBytes caller{kBoardMemory, kOffset, static_cast<std::uint8_t>(start == 0),
+    const CallerBytes caller{kModuleMemory, kOffset, static_cast<std::uint8_t>(start == 0),
                              static_cast<std::uint8_t>(start + size == data.size())};
     ASSERT_EQ(client.exchange(i2cWrite(caller, std::span(data).subspan(start, size)), 1).size(), 1U);
   }
-  EXPECT_EQ(client.exchange(i2cRead({kBoardMemory, kOffset}, 150), 150), data);
+  EXPECT_EQ(client.exchange(i2cRead({kModuleMemory, kOffset}, 150), 150), data);
 
   // A read without opening continues where the last transfer left the pointer.
-  const Bytes first = client.exchange(i2cRead({kBoardMemory, kOffset, 1, 0}, 10), 10);
-  const Bytes next = client.exchange(i2cRead({kBoardMemory, 0x00, 0, 1}, 10), 10);
+  const Bytes first = client.exchange(i2cRead({kModuleMemory, kOffset, 1, 0}, 10), 10);
+  const Bytes next = client.exchange(i2cRead({kModuleMemory, 0x00, 0, 1}, 10), 10);
   EXPECT_EQ(first, Bytes(data.begin(), data.begin() + 10));
   EXPECT_EQ(next, Bytes(data.begin() + 10, data.begin() + 20));
 
   // The pointer wraps within the device's 256 bytes.
-  const Bytes tail = client.exchange(i2cRead({kBoardMemory, 0xFC}, 4), 4);
-  const Bytes head = client.exchange(i2cRead({kBoardMemory, 0x00}, 4), 4);
+  const Bytes tail = client.exchange(i2cRead({kModuleMemory, 0xFC}, 4), 4);
+  const Bytes head = client.exchange(i2cRead({kModuleMemory, 0x00}, 4), 4);
   Bytes around = tail;
   around.insert(around.end(), head.begin(), head.end());
-  EXPECT_EQ(client.exchange(i2cRead({kBoardMemory, 0xFC}, 8), 8), around);
+  EXPECT_EQ(client.exchange(i2cRead({kModuleMemory, 0xFC}, 8), 8), around);
 }
 
 TEST_F(WireRules, AbsentDeviceTakesNoWrites) {
@@ -198,8 +199,8 @@ TEST_F(WireRules, ConnectionsShareOneBoard) {
   client.exchange(registerWrite(9, 1500, 0x7777), kRegisterReply);
   EXPECT_EQ(replyWord(other.exchange(registerRead(9, 1500), kRegisterReply)), 0x7777);
   const Bytes data = {0xDE, 0xAD};
-  other.exchange(i2cWrite({kBoardMemory, 0xE0}, data), 1);
-  EXPECT_EQ(client.exchange(i2cRead({kBoardMemory, 0xE0}, 2), 2), data);
+  other.exchange(i2cWrite({kDiagnostics, 0xE0}, data), 1);
+  EXPECT_EQ(client.exchange(i2cRead({kDiagnostics, 0xE0}, 2), 2), data);
 }
 
 }  // namespace

@@ -1,6 +1,8 @@
 // The status report as JSON and as a table.
 #include <gtest/gtest.h>
 
+#include <nlohmann/json.hpp>
+
 #include "format/status_report.h"
 
 namespace bravik::cli {
@@ -19,21 +21,27 @@ StatusReport sampleReport() {
 }
 
 TEST(StatusReport, JsonGroupsVoltagesUnscaledReadingsAndNetwork) {
-  EXPECT_EQ(statusJson(sampleReport()),
-            R"({"board": "127.0.0.1:5025", "slot": 3, "bank": 15, "revision": "0x1000", )"
-            R"("voltages": {"vcc": 3.296875, "vcc1": 3.28515625, "vcctx": 3.26953125, "vccrx": 3.27734375}, )"
-            R"("unscaled": {"current_sense": 300, "vcc1_current": 54, "vcctx_current": 109, "vccrx_current": 82, )"
-            R"("temperature": 6400}, "port": 65535, )"
-            R"("network": {"address": "10.1.2.3", "mask": "255.255.255.128", "gateway": "10.1.2.1"}})");
+  const auto json = nlohmann::ordered_json::parse(statusJson(sampleReport()));
+  EXPECT_EQ(json,
+            nlohmann::ordered_json::parse(
+                R"({"board": "127.0.0.1:5025", "slot": 3, "bank": 15, "revision": "0x1000", )"
+                R"("voltages": {"vcc": 3.296875, "vcc1": 3.28515625, "vcctx": 3.26953125, "vccrx": 3.27734375}, )"
+                R"("unscaled": {"current_sense": 300, "vcc1_current": 54, "vcctx_current": 109, "vccrx_current": 82, )"
+                R"("temperature": 6400}, "port": 65535, )"
+                R"("network": {"address": "10.1.2.3", "mask": "255.255.255.128", "gateway": "10.1.2.1"}})"));
+  // Whole numbers stay whole: the unscaled readings are register words.
+  EXPECT_TRUE(json["unscaled"]["temperature"].is_number_integer());
 }
 
 TEST(StatusReport, JsonEscapesTextFromOutside) {
   StatusReport report = sampleReport();
   report.board = "a\"b\\c";
   report.network.address = "\n";
-  const std::string json = statusJson(report);
-  EXPECT_NE(json.find(R"("board": "a\"b\\c")"), std::string::npos) << json;
-  EXPECT_NE(json.find(R"("address": "\n")"), std::string::npos) << json;
+  const std::string text = statusJson(report);
+  EXPECT_NE(text.find(R"("board":"a\"b\\c")"), std::string::npos) << text;
+  const auto json = nlohmann::json::parse(text);
+  EXPECT_EQ(json["board"], "a\"b\\c");
+  EXPECT_EQ(json["network"]["address"], "\n");
 }
 
 TEST(StatusReport, TableNamesTheBoardAndAlignsEveryValue) {

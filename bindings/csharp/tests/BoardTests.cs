@@ -113,12 +113,13 @@ internal static class BoardTests
             board.WriteEeprom(0x100, 0x5A, 2);
             Equal((byte)0x5A, board.ReadEeprom(0x100, 2), "EEPROM of bank 2");
             Equal((byte)0xFF, board.ReadEeprom(0x100, 3), "EEPROM of bank 3");
-            // 200 bytes: four segments on the wire. Prefix = start offset, header = device.
+            // 200 bytes: four segments on the wire. Prefix = start offset, header = device (the
+            // simulated SFP's memory, writable throughout).
             byte[] data = Enumerable.Range(7, 200).Select(value => (byte)value).ToArray();
-            board.I2cWrite(0x20, 0xA2, data);
-            Sequence(data, board.I2cRead(0x20, 0xA2, data.Length), "I2C read back");
-            Sequence(data.Skip(100).Take(3).ToArray(), board.I2cRead(0x20 + 100, 0xA2, 3), "I2C read from an offset");
-            Sequence(new byte[0], board.I2cRead(0, 0xA2, 0), "I2C read of no bytes");
+            board.I2cWrite(0x20, 0xA0, data);
+            Sequence(data, board.I2cRead(0x20, 0xA0, data.Length), "I2C read back");
+            Sequence(data.Skip(100).Take(3).ToArray(), board.I2cRead(0x20 + 100, 0xA0, 3), "I2C read from an offset");
+            Sequence(new byte[0], board.I2cRead(0, 0xA0, 0), "I2C read of no bytes");
         }
     }
 

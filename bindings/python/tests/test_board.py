@@ -87,7 +87,7 @@ def test_eeprom_bytes_round_trip(board: bravik.Board) -> None:
 
 
 def test_i2c_write_then_read_gives_the_same_bytes(board: bravik.Board) -> None:
-    memory = 0xA2
+    memory = 0xA0  # the simulated SFP's memory, writable throughout
     data = bytes(range(7, 207))  # 200 bytes: four segments on the wire
     board.i2c_write(data, prefix=0x20, header=memory)
     assert board.i2c_read(len(data), prefix=0x20, header=memory) == data

@@ -4,6 +4,7 @@
 #include <iostream>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include <CLI/CLI.hpp>
 #include <asio.hpp>
@@ -19,8 +20,7 @@ using namespace bravik::board;
 constexpr int kFailure = 1;
 constexpr int kUsageError = 2;
 
-int runBoard(const program::ProgramFlags& flags) {
-  SimulatorOptions options = program::simulatorOptions(flags);
+int runBoard(const program::ProgramFlags& flags, SimulatorOptions options) {
   std::optional<program::FrameLogSink> log;
   if (!flags.log.empty()) {
     log.emplace(flags.log);
@@ -49,8 +49,8 @@ int runBoard(const program::ProgramFlags& flags) {
 
 int main(int argc, char** argv) {
   CLI::App app{
-      "A simulated test board: 16 banks of registers, EEPROMs, supply readings and I2C memories,\n"
-      "served over TCP until SIGINT or SIGTERM. Prints 'listening on ADDRESS:PORT' once ready.",
+      "A simulated test board: 16 banks of registers, EEPROMs, supply readings and a pluggable module\n"
+      "on its I2C bus, served over TCP until SIGINT or SIGTERM. Prints 'listening on ADDRESS:PORT' once ready.",
       "bravik-board"};
   program::ProgramFlags flags;
   program::addProgramOptions(app, flags);
@@ -64,8 +64,15 @@ int main(int argc, char** argv) {
     std::cerr << "bravik-board: " << error.what() << "\n\n" << app.help();
     return kUsageError;
   }
+  SimulatorOptions options;
   try {
-    return runBoard(flags);
+    options = program::simulatorOptions(flags);
+  } catch (const program::ModuleImageError& error) {
+    std::cerr << "bravik-board: " << error.what() << '\n';
+    return kUsageError;
+  }
+  try {
+    return runBoard(flags, std::move(options));
   } catch (const std::exception& error) {
     std::cerr << "bravik-board: " << error.what() << '\n';
     return kFailure;

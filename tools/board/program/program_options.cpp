@@ -1,8 +1,14 @@
 #include "program/program_options.h"
 
 #include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
 #include <iostream>
+#include <map>
 #include <stdexcept>
+#include <string>
+#include <vector>
 
 #include "parsing/board_endpoint.h"
 
@@ -36,7 +42,57 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
       ->type_name("HOST:PORT")
       ->check(
           CLI::Validator([](const std::string& text) { return cli::parseBoardEndpoint(text).problem; }, "HOST:PORT"));
+  const std::string module = "Module";
+  CLI::Option* kind =
+      app.add_option("--module", flags.module,
+                     "The module on the I2C bus, powered by the supply of bank 0: an SFF-8472 SFP (memory at 0xA0, "
+                     "diagnostics at 0xA2), an SFF-8636 QSFP28 or a CMIS QSFP-DD (memory at 0xA0), or none")
+          ->transform(CLI::Validator(
+              [](std::string& text) -> std::string {
+                static const std::map<std::string, ModuleKind> kKinds{{"sfp", ModuleKind::sfp},
+                                                                      {"qsfp28", ModuleKind::qsfp28},
+                                                                      {"qsfp-dd", ModuleKind::qsfpDd},
+                                                                      {"none", ModuleKind::none}};
+                const auto found = kKinds.find(text);
+                if (found == kKinds.end()) return "sfp, qsfp28, qsfp-dd or none, not " + text;
+                text = std::to_string(static_cast<int>(found->second));
+                return {};
+              },
+              ""))
+          ->type_name("sfp|qsfp28|qsfp-dd|none")
+          ->default_str("sfp")
+          ->group(module);
+  app.add_option("--module-image", flags.moduleImage,
+                 "Serve this dump of a module's memory instead, as ethtool -m DEV raw on writes it: SFF-8472 A0h "
+                 "then A2h (256 or 512 bytes), SFF-8636 lower memory then pages 00h-03h (256 or 640), CMIS lower "
+                 "memory then pages 00h, 01h, 02h, 10h, 11h (256 or 768)")
+      ->type_name("FILE")
+      ->excludes(kind)
+      ->group(module);
 }
+
+namespace {
+
+// At most one byte more than the largest image, so that a larger file is told apart without
+// reading it all.
+constexpr std::size_t kLargestImage = 768;
+
+std::vector<std::uint8_t> readModuleImage(const std::string& path) {
+  std::ifstream file(path, std::ios::binary);
+  if (!file) throw ModuleImageError("--module-image: cannot open " + path);
+  std::vector<char> bytes(kLargestImage + 1);
+  file.read(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (file.bad()) throw ModuleImageError("--module-image: cannot read " + path);
+  bytes.resize(static_cast<std::size_t>(file.gcount()));
+  std::vector<std::uint8_t> image(bytes.begin(), bytes.end());
+  if (const std::string problem = moduleImageProblem(image); !problem.empty()) {
+    throw ModuleImageError("--module-image " + path + ": " +
+                           (image.size() > kLargestImage ? "the file is larger than any module image" : problem));
+  }
+  return image;
+}
+
+}  // namespace
 
 SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
   SimulatorOptions options;
@@ -51,6 +107,8 @@ SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
     const cli::BoardEndpoint board = cli::parseBoardEndpoint(flags.forward).endpoint;
     options.forwardTo = ForwardTarget{board.host, board.port};
   }
+  options.module = flags.module;
+  if (!flags.moduleImage.empty()) options.moduleImage = readModuleImage(flags.moduleImage);
   return options;
 }
 

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <fstream>
 #include <ostream>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 
@@ -25,6 +26,8 @@ struct ProgramFlags {
   std::size_t silentEvery = 0;
   std::size_t dropAfter = 0;
   std::string forward;  // empty: the simulated board answers; otherwise HOST:PORT of a board to relay to
+  ModuleKind module = ModuleKind::sfp;
+  std::string moduleImage;  // empty: the simulated module of `module`; otherwise a dump to serve
 };
 
 inline constexpr const char* kStandardErrorLog = "-";
@@ -32,8 +35,15 @@ inline constexpr const char* kStandardErrorLog = "-";
 // Adds the flags to `app`, each bound to its field of `flags`.
 void addProgramOptions(CLI::App& app, ProgramFlags& flags);
 
-// Without the frame log, which the program sets up itself.
+// Without the frame log, which the program sets up itself. Throws ModuleImageError when the
+// module image cannot be read or served.
 [[nodiscard]] SimulatorOptions simulatorOptions(const ProgramFlags& flags);
+
+// A module image the program cannot read or serve: a usage error, as a bad flag is.
+class ModuleImageError : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 // Where the frame log goes: standard error or a file.
 class FrameLogSink {

@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <optional>
+#include <span>
 #include <stdexcept>
 #include <thread>
 #include <type_traits>
@@ -10,6 +11,7 @@
 
 #include "model/analog.h"
 #include "model/board_model.h"
+#include "model/pluggable_module.h"
 #include "serving/connection.h"
 #include "serving/faults.h"
 #include "serving/frame_log.h"
@@ -34,7 +36,13 @@ constexpr bool kReuseListeningAddress = std::is_same_v<tcp::acceptor::native_han
 // Declared so that the model and the counters outlive the event loop, whose destruction ends
 // the connections that still refer to them.
 struct Simulator::Impl {
-  explicit Impl(SimulatorOptions simulatorOptions) : options(std::move(simulatorOptions)), model(Clock::now()) {}
+  explicit Impl(SimulatorOptions simulatorOptions)
+      : options(std::move(simulatorOptions)), model(Clock::now(), pluggedModule(options)) {}
+
+  static PluggableModule pluggedModule(const SimulatorOptions& options) {
+    if (!options.moduleImage.empty()) return PluggableModule(std::span<const std::uint8_t>(options.moduleImage));
+    return PluggableModule(options.module);
+  }
 
   void log(std::string_view line) const {
     if (options.frameLog) options.frameLog(line);

@@ -7,12 +7,16 @@
 
 The package needs the shared library (libBravik.so or Bravik.dll). It loads the one named by
 the environment variable BRAVIK_LIBRARY (a file or a folder), else one placed in this package's
-folder, else one on the system's library path. Only the standard library is used (ctypes).
+folder, else one on the system's library path. ``Board.module()`` also needs the module
+decoder's library (libBravikModule.so or BravikModule.dll), found beside the board library or in
+the same places (BRAVIK_MODULE_LIBRARY). Only the standard library is used (ctypes).
 """
 
 from ._library import LIBRARY_VARIABLE
 from ._version import __version__
 from .board import Board, api_revision
 from .errors import BravikError, LibraryNotFoundError
+from .module import Module, ModuleError
 
-__all__ = ["Board", "BravikError", "LibraryNotFoundError", "LIBRARY_VARIABLE", "api_revision", "__version__"]
+__all__ = ["Board", "BravikError", "LibraryNotFoundError", "LIBRARY_VARIABLE", "Module", "ModuleError",
+           "api_revision", "__version__"]

@@ -9,6 +9,10 @@ The library is looked for, in this order:
    PREFIX/lib/python3/dist-packages/bravik, as the Linux archive installs it.
 4. The system's search path: ``LD_LIBRARY_PATH`` and the linker's cache on Linux, ``PATH`` on
    Windows.
+
+The module decoder's library (libBravikModule.so, BravikModule.dll), which ``Board.module``
+uses, is looked for the same way with ``BRAVIK_MODULE_LIBRARY``, and before the package folder
+beside the board library that was found: a build and an installation keep the two together.
 """
 
 from __future__ import annotations
@@ -24,6 +28,9 @@ from pathlib import Path
 from .errors import LibraryNotFoundError
 
 LIBRARY_VARIABLE = "BRAVIK_LIBRARY"
+MODULE_LIBRARY_VARIABLE = "BRAVIK_MODULE_LIBRARY"
+BOARD_LIBRARY = "Bravik"
+MODULE_LIBRARY = "BravikModule"
 PACKAGE_FOLDER = Path(__file__).resolve().parent
 
 _u8 = ctypes.c_uint8
@@ -73,13 +80,14 @@ PROTOTYPES: dict[str, tuple[type, tuple[type, ...]]] = {
 }
 
 
-def library_file_names(platform: str = sys.platform) -> tuple[str, ...]:
-    """The file names that the library has on `platform` (a ``sys.platform`` value)."""
+def library_file_names(platform: str = sys.platform, base: str = BOARD_LIBRARY) -> tuple[str, ...]:
+    """The file names that the library `base` (Bravik, BravikModule) has on `platform` (a
+    ``sys.platform`` value)."""
     if platform.startswith(("win", "cygwin", "msys")):
-        return ("Bravik.dll",)
+        return (f"{base}.dll",)
     if platform == "darwin":
-        return ("libBravik.dylib", "libBravik.1.dylib")
-    return ("libBravik.so", "libBravik.so.1")
+        return (f"lib{base}.dylib", f"lib{base}.1.dylib")
+    return (f"lib{base}.so", f"lib{base}.so.1")
 
 
 def _in_folder(folder: Path, names: tuple[str, ...]) -> Path | None:
@@ -90,10 +98,10 @@ def _in_folder(folder: Path, names: tuple[str, ...]) -> Path | None:
     return None
 
 
-def _on_system_path(names: tuple[str, ...], platform: str) -> str | None:
+def _on_system_path(names: tuple[str, ...], platform: str, base: str) -> str | None:
     if platform.startswith("win"):
         # Python does not search PATH for DLLs loaded by name; find_library does.
-        return ctypes.util.find_library("Bravik")
+        return ctypes.util.find_library(base)
     for name in reversed(names):  # the versioned name first: what a runtime package installs
         try:
             ctypes.CDLL(name)
@@ -104,24 +112,31 @@ def _on_system_path(names: tuple[str, ...], platform: str) -> str | None:
 
 
 def locate(environ: Mapping[str, str] = os.environ, package_folder: Path = PACKAGE_FOLDER,
-           platform: str = sys.platform) -> str:
-    """The path (or, on the system path, the name) of the library that `load` would load."""
-    names = library_file_names(platform)
-    configured = environ.get(LIBRARY_VARIABLE)
+           platform: str = sys.platform, base: str = BOARD_LIBRARY) -> str:
+    """The path (or, on the system path, the name) of the library that `load` (or, for
+    BravikModule, `load_module`) would load."""
+    names = library_file_names(platform, base)
+    variable = LIBRARY_VARIABLE if base == BOARD_LIBRARY else MODULE_LIBRARY_VARIABLE
+    configured = environ.get(variable)
     if configured:
         path = Path(configured)
         found = path if path.is_file() else (_in_folder(path, names) if path.is_dir() else None)
         if found is None:
             raise LibraryNotFoundError(
-                f"{LIBRARY_VARIABLE}={configured} is neither a library file nor a folder "
+                f"{variable}={configured} is neither a library file nor a folder "
                 f"holding {' or '.join(names)}")
         return str(found)
+    if base != BOARD_LIBRARY:
+        board = Path(locate(environ, package_folder, platform))
+        found = _in_folder(board.parent, names) if board.is_file() else None
+        if found is not None:
+            return str(found)
     found = _in_folder(package_folder, names)
     if found is None and package_folder.parent.match("python3/dist-packages"):
         found = _in_folder(package_folder.parents[2], names)
     if found is not None:
         return str(found)
-    on_path = _on_system_path(names, platform)
+    on_path = _on_system_path(names, platform, base)
     if on_path is not None:
         return on_path
     raise LibraryNotFoundError(
@@ -129,9 +144,18 @@ def locate(environ: Mapping[str, str] = os.environ, package_folder: Path = PACKA
         f"set {LIBRARY_VARIABLE} to its path")
 
 
-def declare(library: ctypes.CDLL) -> ctypes.CDLL:
+# The module decoder's functions, as in BravikModule.h.
+MODULE_PROTOTYPES: dict[str, tuple[type, tuple[type, ...]]] = {
+    "BravikModule_PlanRead": (ctypes.c_int32, (_bytes, _u32, _bytes, _u32, _bytes)),
+    "BravikModule_Decode": (_u32, (_bytes, _u32, _text_out, _u32)),
+    "BravikModule_Version": (ctypes.c_char_p, ()),
+}
+
+
+def declare(library: ctypes.CDLL,
+            prototypes: dict[str, tuple[type, tuple[type, ...]]] = PROTOTYPES) -> ctypes.CDLL:
     """Gives every function of `library` its C prototype."""
-    for name, (result, arguments) in PROTOTYPES.items():
+    for name, (result, arguments) in prototypes.items():
         try:
             function = getattr(library, name)
         except AttributeError:
@@ -142,19 +166,27 @@ def declare(library: ctypes.CDLL) -> ctypes.CDLL:
 
 
 _lock = threading.Lock()
-_loaded: ctypes.CDLL | None = None
+_loaded: dict[str, ctypes.CDLL] = {}
 
 
-def load() -> ctypes.CDLL:
-    """The library, loaded on first use and kept for the process."""
-    global _loaded
+def _load(base: str, prototypes: dict[str, tuple[type, tuple[type, ...]]]) -> ctypes.CDLL:
     with _lock:
-        if _loaded is None:
-            path = locate()
+        if base not in _loaded:
+            path = locate(base=base)
             try:
                 # The functions are cdecl, the only convention of x86-64: CDLL on every system.
                 library = ctypes.CDLL(path)
             except OSError as error:
                 raise LibraryNotFoundError(f"{path} could not be loaded: {error}") from error
-            _loaded = declare(library)
-        return _loaded
+            _loaded[base] = declare(library, prototypes)
+        return _loaded[base]
+
+
+def load() -> ctypes.CDLL:
+    """The board library, loaded on first use and kept for the process."""
+    return _load(BOARD_LIBRARY, PROTOTYPES)
+
+
+def load_module() -> ctypes.CDLL:
+    """The module decoder's library, loaded on first use and kept for the process."""
+    return _load(MODULE_LIBRARY, MODULE_PROTOTYPES)

@@ -12,6 +12,7 @@ from types import TracebackType
 from . import _checks
 from ._library import load
 from .errors import BravikError
+from .module import DIAGNOSTICS_DEVICE, MEMORY_DEVICE, Module, decode, read_image
 
 # The board's network settings in bank 0: the register of octets 1 and 2, then that of octets 3
 # and 4, each word with the earlier octet in its low byte.
@@ -327,6 +328,21 @@ class Board:
                    detail=f"writing {len(checked)} bytes")
 
     # -- Network settings of the board (data only: never connected to) -------------------------
+
+    def module_image(self, *, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE) -> bytes:
+        """The image of the pluggable module in the board, as ``ethtool -m DEV raw on`` writes
+        it, read through the board's I2C bus (`memory_device` and `diagnostics_device` are the
+        address bytes of its memories). Raises bravik.ModuleError when no module answers or a
+        page select does not take."""
+        return read_image(self, _checks.byte("memory_device", memory_device),
+                          _checks.byte("diagnostics_device", diagnostics_device))
+
+    def module(self, *, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE) -> Module:
+        """The pluggable module in the board, read whole and decoded: identification,
+        diagnostics, thresholds and flags as typed objects with the fields of the decoder's
+        JSON (None where the module has none). Raises bravik.ModuleError as `module_image`
+        does, and when the decoder does not know the module (its ``image`` keeps the bytes)."""
+        return decode(self.module_image(memory_device=memory_device, diagnostics_device=diagnostics_device))
 
     def _read_address(self, operation: str, registers: tuple[int, int]) -> str:
         """The setting from its two register words. The library's readers (named by

@@ -8,8 +8,10 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace bravik::board {
 
@@ -28,6 +30,21 @@ struct ForwardTarget {
   std::uint16_t port = 0;
 };
 
+// The pluggable module on the board's I2C bus: its memory at device 0xA0 and, for an SFP, its
+// diagnostics at 0xA2, with live readings that follow the module supply of bank 0.
+enum class ModuleKind {
+  sfp,     // SFF-8472: A0h and A2h
+  qsfp28,  // SFF-8636, paged
+  qsfpDd,  // CMIS 5, paged and banked
+  none,    // no module: nothing answers at 0xA0 or 0xA2
+};
+
+// Why the simulator cannot serve `image` as a module's memory (one line), or empty when it can.
+// An image is laid out as a dump of the module: SFF-8472 A0h then A2h (256 or 512 bytes);
+// SFF-8636 lower memory then upper pages 00h-03h (256 or 640); CMIS lower memory then pages
+// 00h, 01h, 02h, 10h, 11h (256 or 768). Its identifier (byte 0) names the standard.
+[[nodiscard]] std::string moduleImageProblem(std::span<const std::uint8_t> image);
+
 struct SimulatorOptions {
   std::string listenAddress = "127.0.0.1";
   std::uint16_t port = 0;  // 0: the system picks a free port; port() tells which
@@ -37,10 +54,15 @@ struct SimulatorOptions {
   // When set, the model answers nothing: each connection is relayed to this board, its frames
   // are logged and the faults act on the board's replies. Only this address is ever dialled.
   std::optional<ForwardTarget> forwardTo;
+  ModuleKind module = ModuleKind::sfp;
+  // When not empty, served in place of `module`, with no live readings: the module's bytes as
+  // they were dumped. The simulator refuses one that moduleImageProblem finds fault with.
+  std::vector<std::uint8_t> moduleImage;
 };
 
 class Simulator {
  public:
+  // Throws std::invalid_argument for a module image that moduleImageProblem refuses.
   explicit Simulator(SimulatorOptions options = {});
   ~Simulator();  // stops the loop and closes every connection
   Simulator(const Simulator&) = delete;

@@ -57,9 +57,14 @@ double noiseMillivolts(const SupplySettings& settings, std::chrono::nanoseconds 
   return settings.noiseAmplitudeMillivolts * std::sin(angle);
 }
 
+double vccMillivolts(const SupplySettings& settings, std::chrono::nanoseconds sinceStart) {
+  if (settings.supplyMillivolts == 0) return 0.0;
+  return std::max(0.0, settings.supplyMillivolts + noiseMillivolts(settings, sinceStart));
+}
+
 RailReadings railReadings(const SupplySettings& settings, std::chrono::nanoseconds sinceStart) {
   if (settings.supplyMillivolts == 0) return {};
-  const double vcc = std::max(0.0, settings.supplyMillivolts + noiseMillivolts(settings, sinceStart));
+  const double vcc = vccMillivolts(settings, sinceStart);
   const Rail tx = railFedFrom(vcc, kVccTxLoadOhms);
   const Rail rx = railFedFrom(vcc, kVccRxLoadOhms);
   const Rail vcc1 = railFedFrom(vcc, kVcc1LoadOhms);

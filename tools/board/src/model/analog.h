@@ -34,6 +34,10 @@ struct RailReadings {
 // `sinceStart` is the time since the board started, the time base of the noise.
 [[nodiscard]] RailReadings railReadings(const SupplySettings& settings, std::chrono::nanoseconds sinceStart);
 
+// VCC at that moment in millivolts: the supply setting with its noise, never below 0; 0 while
+// the supply is off.
+[[nodiscard]] double vccMillivolts(const SupplySettings& settings, std::chrono::nanoseconds sinceStart);
+
 // The noise on VCC at that moment, in millivolts: a sine of the amplitude and frequency.
 [[nodiscard]] double noiseMillivolts(const SupplySettings& settings, std::chrono::nanoseconds sinceStart);
 

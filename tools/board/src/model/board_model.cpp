@@ -1,5 +1,6 @@
 #include "model/board_model.h"
 
+#include <utility>
 #include <variant>
 
 namespace bravik::board {
@@ -60,6 +61,10 @@ std::uint16_t Bank::reading(std::uint16_t reg, TimePoint now) {
   }
 }
 
+ModuleConditions Bank::moduleConditions(TimePoint now) {
+  return {.supplyMillivolts = vccMillivolts(supplySettings(), now - start_), .boardCelsius = thermal_.celsiusAt(now)};
+}
+
 std::uint16_t Bank::read(std::uint16_t reg, TimePoint now) {
   if (reg == reg::kEepromData) return eeprom_.read(stored(reg::kEepromAddress));
   if (isReading(reg)) return reading(reg, now);
@@ -76,7 +81,7 @@ std::uint16_t Bank::write(std::uint16_t reg, std::uint16_t word, TimePoint now) 
   return read(reg, now);
 }
 
-BoardModel::BoardModel(TimePoint start) {
+BoardModel::BoardModel(TimePoint start, PluggableModule module) : i2c_(std::move(module)) {
   banks_.reserve(kBankCount);
   for (std::size_t bank = 0; bank < kBankCount; ++bank) banks_.emplace_back(static_cast<std::uint8_t>(bank), start);
   for (const Preset& preset : kNetworkDefaults) banks_[kNetworkBank].write(preset.reg, preset.word, start);
@@ -90,7 +95,11 @@ wire::ReplyBytes BoardModel::handleRegister(const RegisterRequest& request, Time
 wire::ReplyBytes BoardModel::handle(const Request& request, TimePoint now) {
   if (const auto* registerRequest = std::get_if<RegisterRequest>(&request))
     return handleRegister(*registerRequest, now);
-  if (const auto* i2cRequest = std::get_if<I2cRequest>(&request)) return i2c_.transfer(*i2cRequest);
+  if (const auto* i2cRequest = std::get_if<I2cRequest>(&request)) {
+    // The module shows what it measures now; a transfer reads one consistent set of values.
+    i2c_.module().update(banks_[kModuleBank].moduleConditions(now));
+    return i2c_.transfer(*i2cRequest);
+  }
   // An unknown frame still gets a reply as long as a register reply, so that no client waits.
   return wire::ReplyBytes(wire::kRegisterReplySize, 0);
 }

@@ -9,6 +9,8 @@
 
 #include "model/analog.h"
 #include "model/memories.h"
+#include "model/module_readings.h"
+#include "model/pluggable_module.h"
 #include "model/registers.h"
 #include "wire/request.h"
 #include "wire/wire_format.h"
@@ -24,6 +26,9 @@ class Bank {
   // Returns the word as the register now gives it: writes leave readings as they are.
   std::uint16_t write(std::uint16_t reg, std::uint16_t word, TimePoint now);
 
+  // What this position gives the module plugged into it: its supply with the noise, its temperature.
+  [[nodiscard]] ModuleConditions moduleConditions(TimePoint now);
+
  private:
   [[nodiscard]] std::uint16_t reading(std::uint16_t reg, TimePoint now);
   [[nodiscard]] SupplySettings supplySettings() const;
@@ -35,9 +40,12 @@ class Bank {
   TimePoint start_;
 };
 
+// The module on the I2C bus sits in the position of this bank: its supply powers it.
+inline constexpr std::uint8_t kModuleBank = 0;
+
 class BoardModel {
  public:
-  explicit BoardModel(TimePoint start);
+  BoardModel(TimePoint start, PluggableModule module);
 
   [[nodiscard]] wire::ReplyBytes handle(const Request& request, TimePoint now);
 

@@ -78,42 +78,21 @@ std::uint8_t Eeprom::read(std::uint16_t address) const { return bytes_[cell(addr
 
 void Eeprom::write(std::uint16_t address, std::uint8_t value) { bytes_[cell(address)] = value; }
 
-I2cBus::I2cBus() {
-  // cppcheck-suppress constVariable ; the identification is written into it
-  Memory& module = devices_[sevenBitAddress(kModuleIdMemoryAddress)];
-  writeIdentification(module.bytes, {.vendor = "BRAVIK SIM",
-                                     .part = "BSIM-ID-256",
-                                     .revision = "1.0",
-                                     .serial = "SIM-ID-000123",
-                                     .dateCode = "20240115"});
-  // cppcheck-suppress constVariable ; the identification is written into it
-  Memory& board = devices_[sevenBitAddress(kBoardIdMemoryAddress)];
-  writeIdentification(board.bytes, {.vendor = "BRAVIK SIM",
-                                    .part = "BSIM-BOARD-16",
-                                    .revision = "2.1",
-                                    .serial = "SIM-BRD-000456",
-                                    .dateCode = "20231201"});
-}
-
-I2cBus::Memory* I2cBus::deviceAt(std::uint8_t headerByte) {
-  const auto found = devices_.find(sevenBitAddress(headerByte));
-  return found == devices_.end() ? nullptr : &found->second;
-}
-
 wire::ReplyBytes I2cBus::transfer(const I2cRequest& request) {
-  Memory* device = deviceAt(request.header);
-  if (device != nullptr && request.opening != 0) device->pointer = request.prefix;
+  ManagementMemory* device = module_.deviceAt(request.header);
+  if (device == nullptr) {
+    if (!request.read) return {kNoDevice};
+    return wire::ReplyBytes(request.count == 0 ? wire::kI2cShortReplySize : request.count, kAbsentDeviceByte);
+  }
+  std::uint8_t& pointer = pointers_[sevenBitAddress(request.header)];
+  if (request.opening != 0) pointer = request.prefix;
   if (!request.read) {
-    if (device == nullptr) return {kNoDevice};
-    for (const std::uint8_t byte : request.data) device->bytes[device->pointer++] = byte;
+    for (const std::uint8_t byte : request.data) device->write(pointer++, byte);
     return {kAcknowledged};
   }
-  if (request.count == 0)
-    return wire::ReplyBytes(wire::kI2cShortReplySize, device == nullptr ? kNoDevice : kAcknowledged);
-  wire::ReplyBytes reply(request.count, kAbsentDeviceByte);
-  if (device != nullptr) {
-    for (std::uint8_t& byte : reply) byte = device->bytes[device->pointer++];
-  }
+  if (request.count == 0) return wire::ReplyBytes(wire::kI2cShortReplySize, kAcknowledged);
+  wire::ReplyBytes reply(request.count);
+  for (std::uint8_t& byte : reply) byte = device->read(pointer++);
   return reply;
 }
 

@@ -1,13 +1,15 @@
-// The memories on the board, filled with identification text (fixed fields of space-padded
-// ASCII): the EEPROM of each bank, reached through the address register and the data register,
-// and the I2C bus with its two identification memories.
+// The memories on the board: the EEPROM of each bank, filled with identification text (fixed
+// fields of space-padded ASCII) and reached through the address register and the data register,
+// and the I2C bus with the module's management memories on it.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
 #include <map>
+#include <utility>
 
+#include "model/pluggable_module.h"
 #include "wire/request.h"
 #include "wire/wire_format.h"
 
@@ -36,30 +38,22 @@ class Eeprom {
 // the pointer, prefixByte ignored; closingByte nonzero = stop (the pointer stays where it is).
 // A read gives `count` bytes from the pointer, a write stores its bytes there; both advance
 // the pointer, wrapping within the device's 256 bytes.
-inline constexpr std::size_t kI2cMemorySize = 256;
-// Address bytes of the devices present.
-inline constexpr std::uint8_t kModuleIdMemoryAddress = 0xA0;
-inline constexpr std::uint8_t kBoardIdMemoryAddress = 0xA2;
 // What a read from an address with no device gives.
 inline constexpr std::uint8_t kAbsentDeviceByte = 0xFF;
 
 class I2cBus {
  public:
-  I2cBus();  // with the two identification memories
+  explicit I2cBus(PluggableModule module) : module_(std::move(module)) {}
+
+  [[nodiscard]] PluggableModule& module() { return module_; }
 
   // The reply: the bytes read, from reply byte 0; one byte for a write and for a read of none:
   // 0x00 when a device answered, 0xFF when none did.
   [[nodiscard]] wire::ReplyBytes transfer(const I2cRequest& request);
 
  private:
-  struct Memory {
-    std::array<std::uint8_t, kI2cMemorySize> bytes{};
-    std::uint8_t pointer = 0;  // wraps at 256 by its width
-  };
-
-  [[nodiscard]] Memory* deviceAt(std::uint8_t headerByte);
-
-  std::map<std::uint8_t, Memory> devices_;  // by 7-bit address
+  PluggableModule module_;
+  std::map<std::uint8_t, std::uint8_t> pointers_;  // by device, each wrapping at 256 by its width
 };
 
 }  // namespace bravik::board

@@ -45,6 +45,7 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   addI2cCommands(*app, invocation);
   addNetworkCommands(*app, invocation);
   addMonitorCommand(*app, invocation);
+  addModuleCommand(*app, invocation);
   return app;
 }
 

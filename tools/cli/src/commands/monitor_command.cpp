@@ -1,5 +1,6 @@
-// bravik monitor [--interval SECONDS] [--count N] [--csv FILE [--append | --force]] [--bank N]
-// Samples every reading of a bank at a steady interval until the count is reached or Ctrl-C.
+// bravik monitor [--interval SECONDS] [--count N] [--csv FILE [--append | --force]] [--bank N] [--module]
+// Samples every reading of a bank at a steady interval until the count is reached or Ctrl-C; with
+// --module also the module's live diagnostics (at most two I2C reads a sample).
 // A sample that fails is reported and the slot connected again; two failures in a row end the run.
 #include <algorithm>
 #include <chrono>
@@ -13,8 +14,10 @@
 
 #include "board/board_readings.h"
 #include "board/connected_slot.h"
+#include "board/module_memory.h"
 #include "command_line/command_line.h"
 #include "command_line/validators.h"
+#include "format/module_columns.h"
 #include "format/readings_format.h"
 #include "format/text_table.h"
 #include "terminal/terminal.h"
@@ -40,6 +43,15 @@ struct MonitorOptions {
   std::string csvPath;      // "-": CSV on standard output instead of the display
   bool append = false;
   bool force = false;
+  bool module = false;
+  std::uint32_t device = module::ModuleDevices{}.memory;
+  std::uint32_t diagnosticsDevice = module::ModuleDevices{}.diagnostics;
+};
+
+// One sample: the bank's readings and, with --module, the module's values.
+struct Sample {
+  Readings readings{};
+  std::optional<ModuleSample> module;
 };
 
 // How the samples are shown on standard output.
@@ -48,21 +60,29 @@ class SampleDisplay {
   SampleDisplay(const MonitorOptions& options, const std::string& board)
       : options_(options), board_(board), redraw_(isTerminal(StandardStream::output) && enableEscapeSequences()) {}
 
-  void show(std::uint64_t number, const std::string& timestamp, const Readings& readings) {
+  void show(std::uint64_t number, const std::string& timestamp, const Sample& sample) {
     if (redraw_) {
-      drawTable(number, timestamp, readings);
+      drawTable(number, timestamp, sample);
       return;
     }
-    if (number == 1) std::cout << sampleHeaderLine() << '\n';
-    std::cout << sampleLine(timestamp, readings) << '\n' << std::flush;
+    if (number == 1) {
+      std::cout << sampleHeaderLine() << (sample.module ? moduleSampleHeader(sample.module->lanes.size()) : "") << '\n';
+    }
+    std::cout << sampleLine(timestamp, sample.readings) << (sample.module ? moduleSampleColumns(*sample.module) : "")
+              << '\n'
+              << std::flush;
   }
 
  private:
-  void drawTable(std::uint64_t number, const std::string& timestamp, const Readings& readings) {
+  void drawTable(std::uint64_t number, const std::string& timestamp, const Sample& sample) {
     std::string screen = "Board " + board_ + ", bank " + std::to_string(options_.bank) + ", sample " +
                          std::to_string(number) + (options_.count == 0 ? "" : " of " + std::to_string(options_.count)) +
                          " at " + timestamp + (options_.count == 0 ? "  (Ctrl-C to stop)" : "") + "\n";
-    screen += formatTable(readingRows(readings), {Align::left, Align::right, Align::left});
+    std::vector<TableRow> rows = readingRows(sample.readings);
+    if (sample.module) {
+      for (TableRow& row : moduleRows(*sample.module)) rows.push_back(std::move(row));
+    }
+    screen += formatTable(rows, {Align::left, Align::right, Align::left});
     if (linesDrawn_ > 0) std::cout << kCursorUp << linesDrawn_ << 'A' << kClearBelow;
     std::cout << screen << std::flush;
     linesDrawn_ = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n'));
@@ -78,20 +98,28 @@ class SampleDisplay {
 // the last sample whenever the run ends.
 class CsvLog {
  public:
-  CsvLog(const std::string& path, bool append) {
-    bool header = true;
+  CsvLog(const std::string& path, bool append, const std::string& header) {
+    bool writeHeader = true;
     if (path != kStandardOutput) {
       std::error_code error;
-      // Appending to a log that has its header already adds only samples.
-      header = !append || std::filesystem::file_size(path, error) == 0 || error;
+      // Appending to a log that has its header already adds only samples, and only to a log of
+      // the same columns (the module's depend on its lanes).
+      writeHeader = !append || std::filesystem::file_size(path, error) == 0 || error;
+      if (!writeHeader) {
+        std::ifstream existing(path);
+        std::string firstLine;
+        std::getline(existing, firstLine);
+        if (firstLine != header) throw BoardError("'" + path + "' is a log of other columns than '" + header + "'");
+      }
       file_.open(path, std::ios::out | (append ? std::ios::app : std::ios::trunc));
       if (!file_) throw BoardError("cannot open '" + path + "' for writing");
     }
-    if (header) out() << csvHeaderLine() << '\n' << std::flush;
+    if (writeHeader) out() << header << '\n' << std::flush;
   }
 
-  void write(const std::string& timestamp, const Readings& readings) {
-    out() << csvLine(timestamp, readings) << '\n' << std::flush;
+  void write(const std::string& timestamp, const Sample& sample) {
+    out() << csvLine(timestamp, sample.readings) << (sample.module ? moduleCsvFields(*sample.module) : "") << '\n'
+          << std::flush;
     if (!out()) throw BoardError("cannot write the CSV log");
   }
 
@@ -129,8 +157,17 @@ class SampleClock {
 void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   const auto bank = static_cast<std::uint8_t>(options.bank);
   catchInterrupt();
+  // The whole module once: what it is and how many lanes it has; each sample then refreshes only
+  // its live diagnostics.
+  std::optional<ModuleMemory> module;
+  std::string header = csvHeaderLine();
+  if (options.module) {
+    module.emplace(slot, module::ModuleDevices{static_cast<std::uint8_t>(options.device),
+                                               static_cast<std::uint8_t>(options.diagnosticsDevice)});
+    header += moduleCsvHeader(moduleSampleOf(module->decoded()).lanes.size());
+  }
   std::optional<CsvLog> csv;
-  if (!options.csvPath.empty()) csv.emplace(options.csvPath, options.append);
+  if (!options.csvPath.empty()) csv.emplace(options.csvPath, options.append, header);
   std::optional<SampleDisplay> display;
   if (options.csvPath != kStandardOutput) display.emplace(options, slot.board());
 
@@ -139,10 +176,15 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   std::uint64_t failed = 0;
   bool lastFailed = false;
   for (std::uint64_t number = 1; !interruptRequested(); ++number) {
-    std::optional<Readings> readings;
+    std::optional<Sample> sample;
     try {
-      readings = readReadingsUnless(slot, bank, interruptRequested);
+      const std::optional<Readings> readings = readReadingsUnless(slot, bank, interruptRequested);
       if (!readings) break;  // Ctrl-C within the sample
+      sample.emplace(Sample{*readings, std::nullopt});
+      if (module) {
+        module->refresh();
+        sample->module = moduleSampleOf(module->decoded());
+      }
       lastFailed = false;
     } catch (const BoardError& error) {
       if (lastFailed) throw;
@@ -150,13 +192,14 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
       ++failed;
       std::cout.flush();
       std::cerr << "bravik: " << error.what() << "; connecting again\n";
+      sample.reset();
       slot.reconnect();
     }
     ++taken;
-    if (readings) {
+    if (sample) {
       const std::string timestamp = utcTimestamp(std::chrono::system_clock::now());
-      if (csv) csv->write(timestamp, *readings);
-      if (display) display->show(number, timestamp, *readings);
+      if (csv) csv->write(timestamp, *sample);
+      if (display) display->show(number, timestamp, *sample);
     }
     if (options.count != 0 && number >= options.count) break;
     if (!clock.waitForNext()) break;
@@ -178,6 +221,8 @@ void checkLogChoice(const MonitorOptions& options) {
   if (!options.append) {
     throw CLI::ValidationError("--csv", "'" + options.csvPath + "' exists: --append adds to it, --force replaces it");
   }
+  // A module's columns are known once it has been read: its log is checked then.
+  if (options.module) return;
   std::ifstream existing(options.csvPath);
   std::string firstLine;
   if (std::getline(existing, firstLine) && firstLine != csvHeaderLine()) {
@@ -209,6 +254,13 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
       ->type_name("FILE");
   auto* append = command->add_flag("--append", options->append, "Add to the CSV file if it exists");
   command->add_flag("--force", options->force, "Replace the CSV file if it exists")->excludes(append);
+  command->add_flag("--module", options->module,
+                    "Also sample the module's temperature, supply and per-lane bias and powers");
+  addNumber(*command, "--device", options->device, limits::kByte, "With --module: address byte of its memory")
+      ->capture_default_str();
+  addNumber(*command, "--diagnostics-device", options->diagnosticsDevice, limits::kByte,
+            "With --module: address byte of an SFP's diagnostics memory")
+      ->capture_default_str();
   command->callback([options, &invocation] {
     checkLogChoice(*options);
     invocation.action = [options](ConnectedSlot& slot) { monitor(slot, *options); };

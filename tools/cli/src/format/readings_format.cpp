@@ -3,9 +3,8 @@
 #include <algorithm>
 #include <array>
 #include <cstddef>
+#include <charconv>
 #include <cstdio>
-
-#include "format/json_object.h"
 
 namespace bravik::cli {
 namespace {
@@ -15,11 +14,20 @@ constexpr std::size_t kTimestampWidth = 24;  // 2024-01-15T10:20:30.123Z
 constexpr std::size_t kValueWidth = 8;       // "255.9961"
 constexpr std::size_t kColumnGap = 2;
 constexpr std::size_t kFormatBufferSize = 64;
+// Enough for any double in its shortest form.
+constexpr std::size_t kShortestNumberSize = 32;
 
 std::string fixed(double value, int decimals) {
   std::array<char, kFormatBufferSize> text{};
   std::snprintf(text.data(), text.size(), "%.*f", decimals, value);
   return text.data();
+}
+
+// The shortest text that reads back as the same double: a log keeps what the board gave.
+std::string shortest(double value) {
+  std::array<char, kShortestNumberSize> text{};
+  const auto result = std::to_chars(text.data(), text.data() + text.size(), value);
+  return {text.data(), result.ptr};
 }
 
 std::string padLeft(std::string text, std::size_t width) {
@@ -78,8 +86,7 @@ std::string csvHeaderLine() {
 
 std::string csvLine(const std::string& timestamp, const Readings& readings) {
   std::string line = timestamp;
-  // The shortest exact text of each value: a log keeps what the board gave.
-  for (const double value : readings) line += ',' + jsonNumber(value);
+  for (const double value : readings) line += ',' + shortest(value);
   return line;
 }
 

@@ -3,8 +3,9 @@
 #include <cstddef>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "format/hex_text.h"
-#include "format/json_object.h"
 #include "format/readings_format.h"
 #include "format/text_table.h"
 
@@ -31,26 +32,32 @@ std::string statusTable(const StatusReport& report) {
 }
 
 std::string statusJson(const StatusReport& report) {
-  JsonObject voltages;
-  JsonObject unscaled;
+  // In the order a reader expects, as the members are written.
+  using Json = nlohmann::ordered_json;
+  Json voltages = Json::object();
+  Json unscaled = Json::object();
   for (std::size_t index = 0; index < kChannels.size(); ++index) {
     const ChannelInfo& channel = kChannels[index];
-    (channel.quantity == Quantity::volts ? voltages : unscaled).number(channel.key, report.readings[index]);
+    if (channel.quantity == Quantity::volts) {
+      voltages[std::string(channel.key)] = report.readings[index];
+    } else {
+      // An unscaled reading is a register word: a whole number.
+      unscaled[std::string(channel.key)] = static_cast<std::int64_t>(report.readings[index]);
+    }
   }
-  JsonObject network;
-  network.text("address", report.network.address)
-      .text("mask", report.network.mask)
-      .text("gateway", report.network.gateway);
-  JsonObject status;
-  status.text("board", report.board)
-      .integer("slot", report.slot)
-      .integer("bank", report.bank)
-      .text("revision", revisionText(report.revision))
-      .object("voltages", voltages)
-      .object("unscaled", unscaled)
-      .integer("port", report.portSetting)
-      .object("network", network);
-  return status.str();
+  const Json status = {
+      {"board", report.board},
+      {"slot", report.slot},
+      {"bank", report.bank},
+      {"revision", revisionText(report.revision)},
+      {"voltages", voltages},
+      {"unscaled", unscaled},
+      {"port", report.portSetting},
+      {"network",
+       {{"address", report.network.address}, {"mask", report.network.mask}, {"gateway", report.network.gateway}}},
+  };
+  // Text from outside that is not UTF-8 is shown with replacement characters, never refused.
+  return status.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
 }  // namespace bravik::cli

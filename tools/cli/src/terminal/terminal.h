@@ -19,4 +19,7 @@ void catchInterrupt();
 
 [[nodiscard]] bool interruptRequested();
 
+// Makes standard output carry bytes unchanged (Windows would write each newline as CR LF).
+void useBinaryStandardOutput();
+
 }  // namespace bravik::cli

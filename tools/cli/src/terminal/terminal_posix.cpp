@@ -11,4 +11,7 @@ bool isTerminal(StandardStream stream) {
 // Terminals here follow them already.
 bool enableEscapeSequences() { return true; }
 
+// Bytes go out unchanged here already.
+void useBinaryStandardOutput() {}
+
 }  // namespace bravik::cli

@@ -1,5 +1,6 @@
 #include <windows.h>
 
+#include <fcntl.h>
 #include <io.h>
 
 #include <cstdio>
@@ -17,6 +18,11 @@ bool enableEscapeSequences() {
   DWORD mode = 0;
   if (console == INVALID_HANDLE_VALUE || GetConsoleMode(console, &mode) == 0) return false;
   return SetConsoleMode(console, mode | ENABLE_VIRTUAL_TERMINAL_PROCESSING) != 0;
+}
+
+void useBinaryStandardOutput() {
+  std::fflush(stdout);
+  _setmode(_fileno(stdout), _O_BINARY);
 }
 
 }  // namespace bravik::cli

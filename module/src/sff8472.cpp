@@ -1,0 +1,190 @@
+// SFF-8472: identification at device 0xA0, diagnostics at 0xA2 (thresholds 0-39, calibration
+// constants 56-91, monitors 96-105, flags 112-117).
+#include <array>
+
+#include "decoders.h"
+
+namespace bravik::module {
+
+namespace {
+
+constexpr VendorFields kVendorFields{20, 37, 40, 56, 4, 68, 84};
+
+// 0xA0 byte 8: SFP+ cable technology. A passive or active copper cable has no laser, and bytes
+// 60-61 then carry its cable compliance, not a wavelength.
+constexpr std::uint8_t kCopperCableBits = 0x0C;
+constexpr unsigned kExternallyCalibratedBit = 4;
+constexpr unsigned kAlarmFlagsImplementedBit = 7;  // 0xA0 byte 93
+constexpr std::uint8_t kBitRateInByte66 = 0xFF;
+constexpr unsigned kBitRateUnit = 100;          // byte 12, MBd
+constexpr unsigned kExtendedBitRateUnit = 250;  // byte 66, MBd
+
+// The monitors at 0xA2 96-105 and the first threshold (high alarm) of each at 0-39.
+enum class Quantity { temperature, supply, bias, txPower, rxPower };
+constexpr std::array kQuantities{Quantity::temperature, Quantity::supply, Quantity::bias, Quantity::txPower,
+                                 Quantity::rxPower};
+constexpr std::size_t kMonitorsAddress = 96;
+constexpr std::size_t kThresholdsPerQuantity = 8;  // four 2-byte values: high/low alarm, high/low warning
+
+std::size_t monitorAddress(Quantity quantity) { return kMonitorsAddress + 2 * static_cast<std::size_t>(quantity); }
+std::size_t thresholdAddress(Quantity quantity) { return kThresholdsPerQuantity * static_cast<std::size_t>(quantity); }
+
+// A raw value (an A/D reading, or a threshold in the same form) turned into its quantity's unit:
+// directly for an internally calibrated module, through the slopes, offsets and the receive-power
+// polynomial of 0xA2 56-91 for an externally calibrated one.
+class Calibration {
+ public:
+  Calibration(const MemoryPage& diagnostics, bool external) : diagnostics_(diagnostics), external_(external) {}
+
+  double valueAt(Quantity quantity, std::size_t address) const {
+    const double raw = quantity == Quantity::temperature ? static_cast<double>(diagnostics_.signedWord(address))
+                                                         : static_cast<double>(diagnostics_.word(address));
+    const double calibrated = external_ ? calibrate(quantity, raw) : raw;
+    switch (quantity) {
+      case Quantity::temperature: return celsiusOf(calibrated);
+      case Quantity::supply: return voltsOf(calibrated);
+      case Quantity::bias: return milliampsOf(calibrated);
+      case Quantity::txPower:
+      case Quantity::rxPower: return milliwattsOf(calibrated);
+    }
+    return raw;
+  }
+
+ private:
+  static constexpr std::size_t kRxPowerCoefficients = 56;  // Rx_PWR(4) first, Rx_PWR(0) at 72
+  static constexpr std::size_t kLinearConstants = 76;      // slope and offset of bias, tx power, temperature, supply
+
+  double calibrate(Quantity quantity, double raw) const {
+    if (quantity == Quantity::rxPower) {
+      double sum = 0.0;
+      for (std::size_t power = 0; power < 5; ++power)
+        sum = sum * raw + diagnostics_.single(kRxPowerCoefficients + 4 * power);
+      return sum;
+    }
+    const std::size_t constants = kLinearConstants + 4 * linearIndex(quantity);
+    // The slope is unsigned fixed point, 8 integer and 8 fraction bits; the offset a signed
+    // value in the quantity's own unit.
+    const double slope = diagnostics_.word(constants) / 256.0;
+    const double offset = diagnostics_.signedWord(constants + 2);
+    return slope * raw + offset;
+  }
+
+  static std::size_t linearIndex(Quantity quantity) {
+    switch (quantity) {
+      case Quantity::bias: return 0;
+      case Quantity::txPower: return 1;
+      case Quantity::temperature: return 2;
+      case Quantity::supply: return 3;
+      case Quantity::rxPower: break;
+    }
+    return 0;
+  }
+
+  const MemoryPage& diagnostics_;
+  bool external_;
+};
+
+Limits limitsOf(const Calibration& calibration, Quantity quantity) {
+  const std::size_t first = thresholdAddress(quantity);
+  return {calibration.valueAt(quantity, first), calibration.valueAt(quantity, first + 2),
+          calibration.valueAt(quantity, first + 4), calibration.valueAt(quantity, first + 6)};
+}
+
+// Alarm flags at 112-113 and warning flags at 116-117, high then low for each quantity from bit 7
+// of the first byte down.
+FlagSet flagsOf(const MemoryPage& diagnostics, Quantity quantity) {
+  constexpr std::size_t kAlarms = 112;
+  constexpr std::size_t kWarnings = 116;
+  const auto highBit = static_cast<unsigned>(15 - 2 * static_cast<unsigned>(quantity));
+  const auto isSet = [&](std::size_t address, unsigned bitNumber) {
+    return ((diagnostics.word(address) >> bitNumber) & 1U) != 0;
+  };
+  return {isSet(kAlarms, highBit), isSet(kAlarms, highBit - 1), isSet(kWarnings, highBit),
+          isSet(kWarnings, highBit - 1)};
+}
+
+Json nominalBitRate(const MemoryPage& identification) {
+  const std::uint8_t nominal = identification.byte(12);
+  if (nominal == kBitRateInByte66) {
+    const std::uint8_t extended = identification.byte(66);
+    return extended == 0 ? Json(nullptr) : Json(extended * kExtendedBitRateUnit);
+  }
+  return nominal == 0 ? Json(nullptr) : Json(nominal * kBitRateUnit);
+}
+
+Json wavelength(const MemoryPage& identification) {
+  if ((identification.byte(8) & kCopperCableBits) != 0) return nullptr;
+  const std::uint16_t nanometres = identification.word(60);
+  return nanometres == 0 ? Json(nullptr) : Json(static_cast<double>(nanometres));
+}
+
+}  // namespace
+
+Json decodeSff8472(std::span<const std::uint8_t> image, const ModuleKind& kind) {
+  const MemoryPage identification = *pageOf(image, 0, kFirstBytes, 0);
+  const auto diagnosticsPage = pageOf(image, kFirstBytes, kDiagnosticsSize, 0);
+  const bool hasDiagnostics = identification.bit(92, kSff8472DiagnosticsBit);
+  const MemoryPage* diagnostics = hasDiagnostics && diagnosticsPage ? &*diagnosticsPage : nullptr;
+
+  Json module = moduleHead(kind, identification.byte(0));
+  module["connector"] = identification.byte(2);
+  module["vendor"] = vendorJson(identification, kVendorFields);
+  module["wavelength_nm"] = wavelength(identification);
+  module["nominal_bit_rate_mbd"] = nominalBitRate(identification);
+
+  std::array<ChecksumResult, 3> checks{ChecksumResult{"base", identification.checksumMatches(0, 62, 63)},
+                                       ChecksumResult{"extended", identification.checksumMatches(64, 94, 95)},
+                                       ChecksumResult{"diagnostics", false}};
+  std::size_t checkCount = 2;
+  if (diagnostics != nullptr) checks[checkCount++].matches = diagnostics->checksumMatches(0, 94, 95);
+  addChecksums(module, std::span(checks).first(checkCount));
+  module["lane_count"] = 1;
+
+  if (diagnostics == nullptr) {
+    module["calibration"] = nullptr;
+    module["diagnostics"] = nullptr;
+    module["thresholds"] = nullptr;
+    module["flags"] = nullptr;
+    return module;
+  }
+  // A module that claims both calibrations (or neither, against the standard) is taken at its
+  // external constants only when it says it has them.
+  const bool external = identification.bit(92, kExternallyCalibratedBit);
+  module["calibration"] = external ? "external" : "internal";
+  const Calibration calibration(*diagnostics, external);
+  const auto monitor = [&](Quantity quantity) { return calibration.valueAt(quantity, monitorAddress(quantity)); };
+
+  Json lane = Json::object();
+  lane["tx_bias_ma"] = monitor(Quantity::bias);
+  lane["tx_power_mw"] = monitor(Quantity::txPower);
+  lane["rx_power_mw"] = monitor(Quantity::rxPower);
+  Json monitors = Json::object();
+  monitors["temperature_c"] = monitor(Quantity::temperature);
+  monitors["supply_v"] = monitor(Quantity::supply);
+  monitors["lanes"] = Json::array({lane});
+  module["diagnostics"] = monitors;
+
+  Json thresholds = Json::object();
+  const std::array<const char*, 5> names{"temperature_c", "supply_v", "tx_bias_ma", "tx_power_mw", "rx_power_mw"};
+  for (const Quantity quantity : kQuantities) {
+    thresholds[names[static_cast<std::size_t>(quantity)]] = limitsJson(limitsOf(calibration, quantity));
+  }
+  module["thresholds"] = thresholds;
+
+  if (!identification.bit(93, kAlarmFlagsImplementedBit)) {
+    module["flags"] = nullptr;
+    return module;
+  }
+  Json laneFlags = Json::object();
+  laneFlags["tx_bias_ma"] = flagsJson(flagsOf(*diagnostics, Quantity::bias));
+  laneFlags["tx_power_mw"] = flagsJson(flagsOf(*diagnostics, Quantity::txPower));
+  laneFlags["rx_power_mw"] = flagsJson(flagsOf(*diagnostics, Quantity::rxPower));
+  Json flags = Json::object();
+  flags["temperature_c"] = flagsJson(flagsOf(*diagnostics, Quantity::temperature));
+  flags["supply_v"] = flagsJson(flagsOf(*diagnostics, Quantity::supply));
+  flags["lanes"] = Json::array({laneFlags});
+  module["flags"] = flags;
+  return module;
+}
+
+}  // namespace bravik::module

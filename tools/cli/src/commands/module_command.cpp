@@ -1,0 +1,81 @@
+// bravik module [--json | --raw FILE] [--device D] [--diagnostics-device D]
+// The pluggable module in the board: read whole through the board's I2C bus and decoded.
+#include <fstream>
+#include <iostream>
+#include <memory>
+#include <string>
+
+#include "board/module_memory.h"
+#include "command_line/command_line.h"
+#include "command_line/validators.h"
+#include "format/module_report.h"
+#include "terminal/terminal.h"
+
+namespace bravik::cli {
+namespace {
+
+constexpr const char* kStandardOutput = "-";
+
+struct ModuleOptions {
+  bool json = false;
+  std::string rawPath;  // "-": standard output
+  std::uint32_t device = module::ModuleDevices{}.memory;
+  std::uint32_t diagnosticsDevice = module::ModuleDevices{}.diagnostics;
+};
+
+void writeImage(const std::vector<std::uint8_t>& image, const std::string& path) {
+  const auto* bytes = reinterpret_cast<const char*>(image.data());
+  const auto size = static_cast<std::streamsize>(image.size());
+  if (path == kStandardOutput) {
+    useBinaryStandardOutput();
+    std::cout.write(bytes, size).flush();
+    if (!std::cout) throw BoardError("cannot write the module image to standard output");
+    return;
+  }
+  std::ofstream file(path, std::ios::binary | std::ios::trunc);
+  file.write(bytes, size);
+  file.close();
+  if (!file) throw BoardError("cannot write the module image to '" + path + "'");
+  std::cout << "Module image of " << image.size() << " bytes written to " << path << '\n';
+}
+
+void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
+  const module::ModuleDevices devices{static_cast<std::uint8_t>(options.device),
+                                      static_cast<std::uint8_t>(options.diagnosticsDevice)};
+  const ModuleMemory memory(slot, devices);
+  // The image is the module's as read, whether or not the decoder knows it.
+  if (!options.rawPath.empty()) {
+    writeImage(memory.image(), options.rawPath);
+    return;
+  }
+  const nlohmann::json decoded = memory.decoded();
+  if (options.json) std::cout << decoded.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  const std::string error = moduleDecodeError(decoded);
+  if (!error.empty()) throw BoardError(error + " (module on board " + slot.board() + "; --raw FILE keeps its image)");
+  if (!options.json) std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
+}
+
+}  // namespace
+
+void addModuleCommand(CLI::App& app, Invocation& invocation) {
+  auto options = std::make_shared<ModuleOptions>();
+  CLI::App* command = app.add_subcommand(
+      "module",
+      "Read the pluggable module's memory through the board's I2C bus and decode it: identification, then\n"
+      "diagnostics per lane with the thresholds beside each value and set flags marked");
+  auto* json = command->add_flag("--json", options->json, "The decoder's JSON object, for scripts");
+  command
+      ->add_option("--raw", options->rawPath,
+                   "Write the image (as `ethtool -m DEV raw on` writes it) to FILE; - for standard output")
+      ->type_name("FILE")
+      ->excludes(json);
+  addNumber(*command, "--device", options->device, limits::kByte, "Address byte of the module's memory")
+      ->capture_default_str();
+  addNumber(*command, "--diagnostics-device", options->diagnosticsDevice, limits::kByte,
+            "Address byte of an SFP's diagnostics memory")
+      ->capture_default_str();
+  command->callback(
+      [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { runModule(slot, *options); }; });
+}
+
+}  // namespace bravik::cli
