@@ -39,7 +39,7 @@ RUN_BOUND = 30
 USAGE_EXIT = 2
 SUPPLY_REGISTER = 53
 IN_BAND_MILLIVOLTS = 3300
-OUT_OF_BAND_MILLIVOLTS = 3600  # for the rule of a supply outside its band
+OUT_OF_BAND_MILLIVOLTS = 3700  # outside the rule's band, and above the module's supply alarm
 SCRAPE_BOUND_SECONDS = 0.25
 POLL_PAUSE = 0.5  # seconds between two questions of a bounded wait
 

@@ -10,7 +10,7 @@ namespace {
 
 using nlohmann::json;
 
-constexpr double kPerMilli = 1e-3;
+constexpr double kMilliPerUnit = 1000.0;
 
 // The limits of a flag or threshold object, as the decoder names them.
 constexpr std::array<std::string_view, 4> kLimits = {"high_alarm", "low_alarm", "high_warning", "low_warning"};
@@ -85,7 +85,7 @@ DecodedModule readingsFromDecoderJson(std::string_view text) {
     for (const json& lane : lanes) {
       LaneReadings& values = readings.lanes.emplace_back();
       for (const LaneQuantity& quantity : kLaneQuantities) {
-        if (const auto milli = numberAt(lane, quantity.decoderKey)) values.*quantity.field = *milli * kPerMilli;
+        if (const auto milli = numberAt(lane, quantity.decoderKey)) values.*quantity.field = *milli / kMilliPerUnit;
       }
     }
   }
