@@ -67,6 +67,14 @@ file(WRITE ${CPACK_BRAVIK_DEBIAN_COPYRIGHT}
   "License: MIT\n"
   "${BRAVIK_LICENSE_TEXT}\n")
 set(CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianCopyright.cmake)
+# bravik-tools: the exporter's config in /etc/bravik, a conffile that an upgrade leaves as the lab
+# edited it.
+if(TARGET bravik_exporter)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianConffiles.cmake)
+  set(BRAVIK_TOOLS_CONFFILES ${PROJECT_BINARY_DIR}/generated/tools-control/conffiles)
+  file(WRITE ${BRAVIK_TOOLS_CONFFILES} "/etc/bravik/exporter.yml\n")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${BRAVIK_TOOLS_CONFFILES})
+endif()
 
 include(CPack)
 
