@@ -1,7 +1,10 @@
 // bravik_exporter: the readings of a rack of test boards, and of their modules, for Prometheus.
 #include <pthread.h>
+#include <sys/resource.h>
 
+#include <algorithm>
 #include <csignal>
+#include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <iostream>
@@ -37,6 +40,20 @@ auto& familyOf(Builder builder, const MetricName& metric, prometheus::Registry& 
   return builder.Name(std::string(metric.name)).Help(std::string(metric.help)).Register(registry);
 }
 
+// A socket per board and the scrapes' connections: the soft limit on descriptors (often 1024)
+// goes up as far as the hard limit allows.
+void raiseDescriptorLimit(std::size_t boards) {
+  constexpr rlim_t kSpare = 64;
+  const rlim_t wanted = static_cast<rlim_t>(boards) + kSpare;
+  rlimit limit{};
+  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < wanted) {
+    std::cerr << "bravik_exporter: room for " << limit.rlim_cur << " descriptors, fewer than " << wanted
+              << " for the boards: raise the limit (ulimit -n, LimitNOFILE=)\n";
+  }
+}
+
 // SIGINT and SIGTERM are taken by sigwait on the main thread alone: blocked before any other
 // thread starts, so that every thread inherits the mask.
 sigset_t stopSignals() {
@@ -50,6 +67,7 @@ sigset_t stopSignals() {
 
 int serve(const ExporterFlags& flags, std::vector<BoardConfig> boards) {
   const sigset_t signals = stopSignals();
+  raiseDescriptorLimit(boards.size());
   const ListenAddress listen = *parseListenAddress(flags.listenAddress);
 
   auto registry = std::make_shared<prometheus::Registry>();

@@ -1,0 +1,232 @@
+#!/usr/bin/env python3
+"""bravik_exporter at rack scale: many boards, many connections to a few simulators, each board
+polled every second, with one board that never answers, one that refuses and one that closes its
+connection in the middle of every poll. Measures the exporter's CPU and memory, the time of a
+scrape, and whether every live board's values stay current; writes a Markdown section.
+
+    exporter_bench.py --exporter PATH --board-program PATH --bravik PATH
+                      [--boards 1000] [--simulators 4] [--seconds 30] [--output FILE] [--smoke]
+
+Everything listens on 127.0.0.1; every process is started here and stopped by its PID.
+"""
+import argparse
+import gzip
+import os
+import platform
+import re
+import select
+import signal
+import socket
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+from pathlib import Path
+
+LOOPBACK = "127.0.0.1"
+START_BOUND = 60
+STOP_BOUND = 20
+SUPPLY_REGISTER = "53"
+SUPPLY_MILLIVOLTS = "3300"
+SCRAPES = 30
+CPU_GOAL_CORES = 0.5
+SCRAPE_GOAL_MS = 50.0
+FRESH_SECONDS = 2.5  # a live board polled every second has a last poll younger than this
+TICKS = os.sysconf("SC_CLK_TCK")
+
+
+class Program:
+    """A program that prints "listening on ADDRESS:PORT", stopped by its PID."""
+
+    def __init__(self, arguments):
+        self.process = subprocess.Popen([str(argument) for argument in arguments], stdout=subprocess.PIPE,
+                                        stderr=subprocess.DEVNULL)
+        deadline = time.monotonic() + START_BOUND
+        pending = b""
+        self.port = None
+        while self.port is None and time.monotonic() < deadline:
+            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
+            chunk = os.read(self.process.stdout.fileno(), 4096) if ready else b""
+            if not chunk:
+                break
+            pending += chunk
+            match = re.search(rb"listening on [0-9.]+:(\d+)", pending)
+            self.port = int(match.group(1)) if match else None
+        if self.port is None:
+            self.stop()
+            raise SystemExit(f"{arguments[0]} did not say where it listens")
+
+    def stop(self):
+        if self.process.poll() is None:
+            self.process.send_signal(signal.SIGTERM)
+        try:
+            self.process.wait(timeout=STOP_BOUND)
+        except subprocess.TimeoutExpired:
+            self.process.kill()
+            self.process.wait(timeout=STOP_BOUND)
+        self.process.stdout.close()
+
+
+def cpu_seconds(pid):
+    fields = Path(f"/proc/{pid}/stat").read_text().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / TICKS  # utime, stime
+
+
+def status_field(pid, name):
+    for line in Path(f"/proc/{pid}/status").read_text().splitlines():
+        if line.startswith(name + ":"):
+            return line.split()[1]
+    return "?"
+
+
+def scrape(port, compressed):
+    request = urllib.request.Request(f"http://{LOOPBACK}:{port}/metrics")
+    if compressed:
+        request.add_header("Accept-Encoding", "gzip")  # as Prometheus asks
+    start = time.perf_counter()
+    with urllib.request.urlopen(request, timeout=10) as reply:
+        body = reply.read()
+        encoding = reply.headers.get("Content-Encoding", "")
+    elapsed = time.perf_counter() - start
+    return elapsed, gzip.decompress(body).decode() if encoding == "gzip" else body.decode(), len(body)
+
+
+def series(text, name):
+    """{board: value} of one metric in exposition text."""
+    found = {}
+    for line in text.splitlines():
+        if line.startswith(name + "{"):
+            board = re.search(r'board="([^"]*)"', line).group(1)
+            found[board] = float(line.rsplit(" ", 1)[1])
+    return found
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--exporter", required=True)
+    parser.add_argument("--board-program", required=True)
+    parser.add_argument("--bravik", required=True)
+    parser.add_argument("--boards", type=int, default=1000)
+    parser.add_argument("--simulators", type=int, default=4)
+    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--output", type=Path)
+    parser.add_argument("--smoke", action="store_true", help="20 boards for 3 s; no goal judged")
+    arguments = parser.parse_args()
+    if arguments.smoke:
+        arguments.boards, arguments.simulators, arguments.seconds = 20, 2, 3.0
+    faulty = 3
+    live = arguments.boards - faulty
+
+    programs = []
+    silent = socket.create_server((LOOPBACK, 0), backlog=64)
+    refusing = socket.socket()
+    refusing.bind((LOOPBACK, 0))
+    try:
+        simulators = [Program([arguments.board_program, "--port", 0]) for _ in range(arguments.simulators)]
+        programs += simulators
+        closing = Program([arguments.board_program, "--port", 0, "--drop-after", 4])
+        programs.append(closing)
+        for simulator in simulators:
+            subprocess.run([arguments.bravik, "--board", f"{LOOPBACK}:{simulator.port}", "reg", "write", "0",
+                            SUPPLY_REGISTER, SUPPLY_MILLIVOLTS], check=True, capture_output=True, timeout=60)
+        lines = ["poll_interval: 1s", "boards:"]
+        for index in range(live):
+            lines += [f"  - name: b{index:04d}", f"    address: {LOOPBACK}:{simulators[index % len(simulators)].port}"]
+        for name, port in (("silent", silent.getsockname()[1]), ("refusing", refusing.getsockname()[1]),
+                           ("closing", closing.port)):
+            lines += [f"  - name: {name}", f"    address: {LOOPBACK}:{port}"]
+        with tempfile.TemporaryDirectory() as folder:
+            config = Path(folder) / "exporter.yml"
+            config.write_text("\n".join(lines) + "\n")
+            exporter = Program([arguments.exporter, "--web.listen-address", f"{LOOPBACK}:0", "--config.file", config])
+            programs.append(exporter)
+            pid = exporter.process.pid
+            # Every board connected and polled a few times before measuring.
+            warm_up_deadline = time.monotonic() + (3 if arguments.smoke else 10)
+            while time.monotonic() < warm_up_deadline:
+                _, text, _ = scrape(exporter.port, compressed=False)
+                if sum(series(text, "bravik_up").values()) >= live:
+                    break
+            start_cpu, start = cpu_seconds(pid), time.monotonic()
+            timings = {True: [], False: []}
+            stale_rounds = 0
+            down_live = set()
+            sizes = {}
+            pause = arguments.seconds / SCRAPES
+            for round_number in range(SCRAPES):
+                next_round = start + (round_number + 1) * pause
+                compressed = round_number % 2 == 0
+                elapsed, text, size = scrape(exporter.port, compressed)
+                timings[compressed].append(elapsed * 1000)
+                sizes[compressed] = size
+                now = time.time()
+                up = series(text, "bravik_up")
+                last = series(text, "bravik_last_poll_timestamp_seconds")
+                live_names = [name for name in up if name.startswith("b")]
+                down_live |= {name for name in live_names if up[name] != 1.0}
+                if any(now - last[name] > FRESH_SECONDS for name in live_names):
+                    stale_rounds += 1
+                time.sleep(max(0.0, next_round - time.monotonic()))
+            elapsed_seconds = time.monotonic() - start
+            cores = (cpu_seconds(pid) - start_cpu) / elapsed_seconds
+            rss_kib = int(status_field(pid, "VmRSS"))
+            threads = status_field(pid, "Threads")
+            exporter.stop()
+            programs.remove(exporter)
+            fault_states = {name: up.get(name) for name in ("silent", "refusing", "closing")}
+    finally:
+        for program in programs:
+            program.stop()
+        silent.close()
+        refusing.close()
+
+    all_ms = timings[True] + timings[False]
+    judged = not arguments.smoke
+    met = lambda ok: ("yes" if ok else "**no**") if judged else "-"  # noqa: E731
+    plain_median = statistics.median(timings[False])
+    gzip_median = statistics.median(timings[True])
+    section = [
+        "## Exporter at rack scale",
+        "",
+        ("**Smoke run**: figures carry no meaning. " if arguments.smoke else "")
+        + f"`bench/exporter/exporter_bench.py` (run by `scripts/bench-exporter`): {arguments.boards} boards in one "
+        f"`bravik_exporter`, {live} of them spread over {arguments.simulators} `bravik-board` simulators (one "
+        "connection each), plus a listener that never answers, a port that refuses and a simulator that closes "
+        "each connection after 4 replies (a poll needs 9); every board polled every second, bank 0. "
+        f"{SCRAPES} scrapes over {arguments.seconds:.0f} s, alternately plain and gzip-compressed (as Prometheus "
+        "asks), after a warm-up.",
+        "",
+        f"- Machine: {platform.processor() or platform.machine()}, {os.cpu_count()} cores, Linux "
+        f"{platform.release()}; load average at the end {', '.join(f'{v:.2f}' for v in os.getloadavg())}",
+        "",
+        "| Figure | Measured | Goal | Met |",
+        "|---|---|---|---|",
+        f"| Exporter CPU | {cores:.2f} cores | under {CPU_GOAL_CORES} | {met(cores < CPU_GOAL_CORES)} |",
+        f"| Exporter memory (resident) | {rss_kib / 1024:.1f} MiB, {threads} threads | - | - |",
+        f"| Scrape, plain text ({sizes[False] / 1024:.0f} KiB), median / longest | {plain_median:.1f} / "
+        f"{max(timings[False]):.1f} ms | under {SCRAPE_GOAL_MS:.0f} ms | {met(max(timings[False]) < SCRAPE_GOAL_MS)} |",
+        f"| Scrape, gzip ({sizes[True] / 1024:.0f} KiB), median / longest | {gzip_median:.1f} / "
+        f"{max(timings[True]):.1f} ms | under {SCRAPE_GOAL_MS:.0f} ms | {met(max(timings[True]) < SCRAPE_GOAL_MS)} |",
+        f"| Scrapes in which a live board's last poll was older than {FRESH_SECONDS} s | {stale_rounds} of {SCRAPES} "
+        f"| 0 | {met(stale_rounds == 0)} |",
+        f"| Live boards ever down | {len(down_live)} of {live} | 0 | {met(not down_live)} |",
+        f"| bravik_up of the silent, refusing and closing boards at the end | "
+        f"{', '.join(f'{value:g}' if value is not None else 'none' for value in fault_states.values())} | 0, 0, 0 "
+        f"| {met(all(value == 0.0 for value in fault_states.values()))} |",
+        "",
+        f"Scrape time is the wall time of one HTTP GET of `/metrics` from this script, {len(all_ms)} in all; CPU is "
+        "the exporter's user and system time over the measured span, from `/proc/PID/stat`; memory is its "
+        "`VmRSS` at the end.",
+        "",
+    ]
+    text = "\n".join(section)
+    print(text)
+    if arguments.output:
+        arguments.output.write_text(text)
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
