@@ -54,9 +54,12 @@ void forEachEntry(const Located& where, const YAML::Node& map, std::initializer_
   for (const auto& entry : map) {
     const std::string key = entry.first.IsScalar() ? entry.first.Scalar() : std::string();
     if (std::find(known.begin(), known.end(), key) == known.end()) {
-      std::string list;
-      for (const std::string_view name : known) list += (list.empty() ? "" : ", ") + std::string(name);
-      where.fail(entry.first, "unknown key '" + key + "' in " + std::string(what) + " (known: " + list + ")");
+      std::string reason = "unknown key '" + key + "' in " + std::string(what) + " (known: ";
+      for (const std::string_view name : known) {
+        if (name != *known.begin()) reason += ", ";
+        reason += name;
+      }
+      where.fail(entry.first, reason + ")");
     }
     if (!seen.insert(key).second) where.fail(entry.first, "key '" + key + "' given twice");
     take(key, entry.second);
@@ -91,9 +94,8 @@ std::vector<std::uint8_t> banksOf(const Located& where, const YAML::Node& node) 
 
 bool moduleFlagOf(const Located& where, const YAML::Node& node) {
   const std::string text = scalarText(where, node, "module");
-  if (text == "true") return true;
-  if (text == "false") return false;
-  where.fail(node, "module must be true or false, not '" + text + "'");
+  if (text != "true" && text != "false") where.fail(node, "module must be true or false, not '" + text + "'");
+  return text == "true";
 }
 
 void setAddress(BoardConfig& board, const std::string& text, const auto& fail) {

@@ -13,6 +13,6 @@ namespace bravik::exporter {
 // the decoder's.
 using DecodedModule = std::variant<ModuleReadings, std::string>;
 
-[[nodiscard]] DecodedModule readingsFromDecoderJson(std::string_view json);
+[[nodiscard]] DecodedModule readingsFromDecoderJson(std::string_view text);
 
 }  // namespace bravik::exporter
