@@ -141,6 +141,12 @@ if(EXISTS ${BRAVIK_PYTHON_SOURCE})
     install(TARGETS Bravik
       RUNTIME DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
       ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    # The module decoder beside it, which Board.module() loads from there.
+    if(TARGET BravikModule)
+      install(TARGETS BravikModule
+        RUNTIME DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
+        ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
+    endif()
   else()
     set(BRAVIK_PYTHON_DESTINATION ${CMAKE_INSTALL_LIBDIR}/python3/dist-packages/bravik)
   endif()
@@ -187,7 +193,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/cli/README.md DESTINATION ${BRAVIK_DOC
         COMPONENT Documentation)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/board/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
         COMPONENT Documentation)
-foreach(guide csharp.md labview.md wireshark.md monitoring.md)
+foreach(guide csharp.md labview.md modules.md monitoring.md wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
     install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
   endif()

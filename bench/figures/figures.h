@@ -10,5 +10,7 @@ void registerHeapAllocationFigure(const RunSize& size);  // allocations per call
 void registerSlotScalingFigure(const RunSize& size);     // 1024 slots round robin against one
 void registerI2cWriteFigure(const RunSize& size);        // a 255-byte I2C write against its floor
 void registerThroughputFigure(const RunSize& size);      // the simulator's requests per second
+void registerModuleDecodeFigure(const RunSize& size);    // module images decoded per second
+void registerModuleReadFigure(const RunSize& size);      // a module read and decoded, per second
 
 }  // namespace bravik::bench

@@ -255,6 +255,40 @@ def throughput_row(figures, board_is_simulator):
     return Row("5", what, measured, "report", "—")
 
 
+def module_decode_row(figures):
+    what = "Module decoder: whole images and a monitoring sample decoded per second (no board)"
+    entries = {name: figures.get(name) for name in ("module_decode_sfp", "module_decode_cmis",
+                                                     "module_diagnostics_sample")}
+    for entry in entries.values():
+        failure = failure_of(entry)
+        if failure:
+            return Row("8", what, failure, "report", "—")
+    sfp, cmis, sample = (entries[name] for name in entries)
+    measured = (f"SFP (512 bytes): **{sfp['decodes_per_second']:,.0f}**/s; "
+                f"CMIS (768 bytes, 8 lanes): **{cmis['decodes_per_second']:,.0f}**/s; "
+                f"CMIS diagnostics sample (decode and read the monitors back from the JSON): "
+                f"**{sample['samples_per_second']:,.0f}**/s")
+    return Row("8", what, measured, "report", "—")
+
+
+MODULES = (("SFP (SFF-8472, A0h and A2h)", "sfp"), ("QSFP-DD (CMIS, paged)", "cmis"))
+
+
+def module_row(figures, board_is_simulator):
+    what = "A module behind one board: read whole and decoded, and its live diagnostics alone, per second"
+    if not board_is_simulator:
+        return Row("9", what, "not measured: the build has no simulator", "report", "—")
+    parts = []
+    for name, key in MODULES:
+        whole, live = figures.get(f"module_read_{key}"), figures.get(f"module_diagnostics_{key}")
+        failure = failure_of(whole) or failure_of(live)
+        if failure:
+            return Row("9", what, f"{name}: {failure}", "report", "no")
+        parts.append(f"{name}: **{whole['reads_per_second']:,.0f}** whole reads/s ({whole['image_bytes']:.0f}-byte "
+                     f"image), **{live['refreshes_per_second']:,.0f}** diagnostics/s")
+    return Row("9", what, "; ".join(parts), "report", "—")
+
+
 # ---------------------------------------------------------------------------------------------
 # thread figures
 
@@ -367,6 +401,8 @@ def write_report(arguments):
     rows.append(scaling_row(figures, judge, board))
     rows.append(i2c_row(figures, judge))
     rows.append(throughput_row(figures, board_is_simulator))
+    rows.append(module_decode_row(figures))
+    rows.append(module_row(figures, board_is_simulator))
     threads = [(target, load_threads(getattr(arguments, key))) for target, key in THREAD_TARGETS]
     rows += [parallel_row(target, document, judge) for target, document in threads]
     rows += [stuck_row(target, document, judge) for target, document in threads]
@@ -455,7 +491,7 @@ def replace_section(report: Path, section: str) -> None:
 
 
 METHOD = """
-Figures 1 to 5 come from one run of `bravik_bench` (Google Benchmark), figures 6 and 7 from
+Figures 1 to 5 and 8 come from one run of `bravik_bench` (Google Benchmark), figures 6 and 7 from
 `bravik_bench_threads`, built for Linux and for Windows (Bravik.dll, run under Wine; Google
 Benchmark is built for the host only, so the thread figures are a program of their own). Contenders of a figure are
 measured side by side: every round runs one batch of each, back to back, the first contender
@@ -502,6 +538,18 @@ Figures are medians over the rounds.
    Met when the live slot's median beside the stuck slot is within 1.10 × its median alone and
    its longest within 2 × its longest alone, the longest alone being its round trip plus the
    scheduling noise of the run.
+8. `BravikModule_Decode` into a buffer of 16 KiB on an SFP image with diagnostics and on a
+   paged CMIS image with 8 lanes (the images of the decoder's tests), and a monitoring sample:
+   the CMIS image with its temperature and a lane's transmit power changed, decoded, and its
+   temperature, supply and per-lane powers read back out of the JSON with nlohmann-json. 20000
+   iterations each; no board, no I/O.
+9. The simulator with an SFP and with a QSFP-DD, one library slot, the module reader of
+   `bravik module` and `bravik monitor --module`: a whole read (SFP: four reads of 128 bytes;
+   QSFP-DD: two reads, then for each of pages 01h, 02h, 10h and 11h the bank and page writes, the
+   selection read back and the page read, then page 00h selected and read back) and its decode
+   to JSON, 2000 times; the diagnostics alone (SFP: one read of A2h 96-119; QSFP-DD: bank and
+   page 11h selected, lower page and page 11h read, page 00h selected) and their decode, 5000
+   times. Calls per second of wall time.
 
 Rerun: `scripts/bench` (all figures, writes this file) or `scripts/bench --smoke` (a few rounds;
 writes its report into the build folder).

@@ -1,8 +1,11 @@
 // Bravik for C#: the 29 functions of Bravik.dll (libBravik.so on Linux) through P/Invoke, and a
-// small Board class over one connection slot. One file, C# 7.3 (.NET Framework 4.x and later),
-// nothing but the base class library. Build for x64: the library is 64-bit only.
+// small Board class over one connection slot; Board.Module() reads the pluggable module through
+// the board's I2C bus and decodes it with BravikModule.dll (libBravikModule.so). One file, C# 7.3
+// (.NET Framework 4.x and later), nothing but the base class library. Build for x64: the
+// libraries are 64-bit only.
 using System;
 using System.Collections.Generic;
+using System.Globalization;
 using System.Net;
 using System.Net.Sockets;
 using System.Runtime.InteropServices;
@@ -118,6 +121,27 @@ namespace Bravik
         {
             return Encoding.ASCII.GetBytes(text + "\0");
         }
+    }
+
+    /// <summary>The functions of the module decoder, BravikModule.dll (libBravikModule.so on Linux), with
+    /// the types of BravikModule.h.</summary>
+    public static class NativeModule
+    {
+        public const string Library = "BravikModule";
+
+        /// <summary>The upper pages to read after the first 256 bytes (their count, -1 for an identifier it
+        /// does not know), and whether the SFF-8472 diagnostics memory follows.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int BravikModule_PlanRead([In] byte[] firstBytes, uint length, [Out] byte[] pages, uint capacity,
+                                                       out byte readDiagnostics);
+
+        /// <summary>The image's JSON into json (capacity bytes); returns its length, capacity or more when the
+        /// buffer is too small.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint BravikModule_Decode([In] byte[] image, uint length, [Out] byte[] json, uint capacity);
+
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern IntPtr BravikModule_Version();
     }
 
     /// <summary>A library function gave 0. <see cref="Operation"/> names it.</summary>
@@ -335,6 +359,26 @@ namespace Bravik
         public void SetSubnetMask(string mask) { SetSetting(Native.SetEthIPMask, nameof(Native.SetEthIPMask), mask); }
         public void SetGateway(string gateway) { SetSetting(Native.SetEthIPGateway, nameof(Native.SetEthIPGateway), gateway); }
 
+        // The pluggable module
+
+        /// <summary>The module's image, as `ethtool -m DEV raw on` writes it, read through the board's I2C
+        /// bus: page selects only on a paged memory, each read back, page 00h selected again afterwards.
+        /// Throws BravikException ("reading the module") when no module answers at memoryDevice or a page
+        /// select does not take, and as I2cRead does when an exchange fails.</summary>
+        public byte[] ModuleImage(byte memoryDevice = ModuleInfo.MemoryDevice, byte diagnosticsDevice = ModuleInfo.DiagnosticsDevice)
+        {
+            return new ModuleBus(this, memoryDevice).ReadImage(diagnosticsDevice);
+        }
+
+        /// <summary>The module read whole and decoded: the decoder's JSON text and the fields typed from
+        /// it. Throws as ModuleImage does, and when the decoder does not know the module.</summary>
+        public ModuleInfo Module(byte memoryDevice = ModuleInfo.MemoryDevice, byte diagnosticsDevice = ModuleInfo.DiagnosticsDevice)
+        {
+            ModuleInfo module = ModuleInfo.Decode(ModuleImage(memoryDevice, diagnosticsDevice));
+            if (module.Error != null) throw new BravikException(ModuleInfo.Operation, module.Error, _slot);
+            return module;
+        }
+
         public override string ToString()
         {
             return "Board " + Host + ":" + Port + (_slot >= 0 ? " (slot " + _slot + ")" : " (disconnected)");
@@ -455,6 +499,306 @@ namespace Bravik
         private static void Release(int slot)
         {
             lock (SlotsInUse) SlotsInUse.Remove(slot);
+        }
+    }
+
+    /// <summary>The module's memories on the board's I2C bus: the device's address byte as the header,
+    /// the offset as the prefix, opening and closing bytes 1.</summary>
+    internal sealed class ModuleBus
+    {
+        private const int Half = 128;
+        private const byte BankSelect = 126;
+        private const byte PageSelect = 127;
+        private readonly Board _board;
+        private readonly byte _device;
+
+        public ModuleBus(Board board, byte device)
+        {
+            _board = board;
+            _device = device;
+        }
+
+        public byte[] ReadImage(byte diagnosticsDevice)
+        {
+            var image = new List<byte>(_board.I2cRead(0, _device, Half));
+            image.AddRange(_board.I2cRead(Half, _device, Half));
+            if (image.TrueForAll(value => value == 0xFF))
+                throw new BravikException(ModuleInfo.Operation, "no module answers at device " + Hex(_device), _board.Slot);
+            byte[] first = image.ToArray();
+            var pages = new byte[8];
+            byte diagnostics;
+            int count = NativeModule.BravikModule_PlanRead(first, (uint)first.Length, pages, (uint)pages.Length, out diagnostics);
+            if (count < 0) return first;  // the decoder reports an identifier it does not know
+            if (diagnostics != 0)
+            {
+                image.AddRange(_board.I2cRead(0, diagnosticsDevice, Half));
+                image.AddRange(_board.I2cRead(Half, diagnosticsDevice, Half));
+            }
+            if (count == 0) return image.ToArray();
+            // The decoder alone knows the identifiers: CMIS selects a bank before the page.
+            bool banked = ModuleInfo.Decode(first).Type == "cmis";
+            try
+            {
+                for (int index = 0; index < count; ++index)
+                {
+                    Select(banked, pages[index]);
+                    image.AddRange(_board.I2cRead(Half, _device, Half));
+                }
+                Select(banked, 0);
+            }
+            catch (BravikException)
+            {
+                try
+                {
+                    WriteSelect(banked, 0);
+                }
+                catch (BravikException)
+                {
+                    // The first failure is the one to report.
+                }
+                throw;
+            }
+            return image.ToArray();
+        }
+
+        private void WriteSelect(bool banked, byte page)
+        {
+            if (banked) _board.I2cWrite(BankSelect, _device, new byte[] { 0 });
+            _board.I2cWrite(PageSelect, _device, new[] { page });
+        }
+
+        private void Select(bool banked, byte page)
+        {
+            WriteSelect(banked, page);
+            byte[] back = banked ? _board.I2cRead(BankSelect, _device, 2) : new byte[] { 0, _board.I2cRead(PageSelect, _device, 1)[0] };
+            if (back[0] == 0 && back[1] == page) return;
+            throw new BravikException(ModuleInfo.Operation, "page select did not take: device " + Hex(_device) + " reads back " +
+                                      (banked ? "bank " + Hex(back[0]) + ", " : "") + "page " + Hex(back[1]) +
+                                      " after selecting page " + Hex(page), _board.Slot);
+        }
+
+        private static string Hex(byte value) { return "0x" + value.ToString("X2", CultureInfo.InvariantCulture); }
+    }
+
+    /// <summary>One lane's monitors; null where the module has none.</summary>
+    public sealed class LaneDiagnostics
+    {
+        public double? TxBiasMa { get; internal set; }
+        public double? TxPowerMw { get; internal set; }
+        public double? RxPowerMw { get; internal set; }
+    }
+
+    /// <summary>A decoded module: the decoder's JSON text, and the fields most used typed from it (null
+    /// where the module has none). The JSON has every field: docs/modules.md describes them.</summary>
+    public sealed class ModuleInfo
+    {
+        public const byte MemoryDevice = 0xA0;
+        public const byte DiagnosticsDevice = 0xA2;
+        internal const string Operation = "reading the module";
+
+        public string Json { get; private set; }
+        public byte[] Image { get; private set; }
+        /// <summary>The decoder's "error" (an identifier it does not know), else null.</summary>
+        public string Error { get; private set; }
+        /// <summary>"sff-8472", "sff-8636" or "cmis".</summary>
+        public string Type { get; private set; }
+        public int? Identifier { get; private set; }
+        public string VendorName { get; private set; }
+        public string PartNumber { get; private set; }
+        public string SerialNumber { get; private set; }
+        public double? WavelengthNm { get; private set; }
+        public bool? ChecksumsOk { get; private set; }
+        public double? TemperatureC { get; private set; }
+        public double? SupplyV { get; private set; }
+        public LaneDiagnostics[] Lanes { get; private set; }
+
+        /// <summary>Decodes an image (bytes as ModuleImage gives them, or a dump) with the module decoder.
+        /// Never throws for a bad image: Error says what the decoder could not read.</summary>
+        public static ModuleInfo Decode(byte[] image)
+        {
+            if (image == null) throw new ArgumentNullException(nameof(image));
+            byte[] source = image.Length > 0 ? image : new byte[1];  // the decoder takes no null pointer
+            var buffer = new byte[4096];
+            uint length;
+            while ((length = NativeModule.BravikModule_Decode(source, (uint)image.Length, buffer, (uint)buffer.Length)) >= buffer.Length)
+                buffer = new byte[length + 1];
+            string json = Encoding.UTF8.GetString(buffer, 0, (int)length);
+            var root = JsonText.Parse(json) as Dictionary<string, object> ?? new Dictionary<string, object>();
+            var vendor = Member(root, "vendor") as Dictionary<string, object>;
+            var diagnostics = Member(root, "diagnostics") as Dictionary<string, object>;
+            var lanes = new List<LaneDiagnostics>();
+            var laneList = Member(diagnostics, "lanes") as List<object>;
+            if (laneList != null)
+            {
+                foreach (object lane in laneList)
+                {
+                    var values = lane as Dictionary<string, object>;
+                    lanes.Add(new LaneDiagnostics
+                    {
+                        TxBiasMa = Member(values, "tx_bias_ma") as double?,
+                        TxPowerMw = Member(values, "tx_power_mw") as double?,
+                        RxPowerMw = Member(values, "rx_power_mw") as double?,
+                    });
+                }
+            }
+            var identifier = Member(root, "identifier") as double?;
+            return new ModuleInfo
+            {
+                Json = json,
+                Image = (byte[])image.Clone(),
+                Error = Member(root, "error") as string,
+                Type = Member(root, "type") as string,
+                Identifier = identifier.HasValue ? (int?)(int)identifier.Value : null,
+                VendorName = Member(vendor, "name") as string,
+                PartNumber = Member(vendor, "part_number") as string,
+                SerialNumber = Member(vendor, "serial_number") as string,
+                WavelengthNm = Member(root, "wavelength_nm") as double?,
+                ChecksumsOk = Member(root, "checksums_ok") as bool?,
+                TemperatureC = Member(diagnostics, "temperature_c") as double?,
+                SupplyV = Member(diagnostics, "supply_v") as double?,
+                Lanes = lanes.ToArray(),
+            };
+        }
+
+        private static object Member(Dictionary<string, object> values, string name)
+        {
+            object value;
+            return values != null && values.TryGetValue(name, out value) ? value : null;
+        }
+    }
+
+    /// <summary>Enough of JSON to read the decoder's text: objects as Dictionary, arrays as List, numbers
+    /// as double, true and false as bool, null as null.</summary>
+    internal sealed class JsonText
+    {
+        private readonly string _text;
+        private int _at;
+
+        private JsonText(string text) { _text = text; }
+
+        public static object Parse(string text)
+        {
+            var reader = new JsonText(text);
+            object value = reader.Value();
+            reader.Space();
+            if (reader._at != text.Length) throw reader.Fault("text after the value");
+            return value;
+        }
+
+        private object Value()
+        {
+            Space();
+            if (_at >= _text.Length) throw Fault("a value is missing");
+            char first = _text[_at];
+            if (first == '{') return Object();
+            if (first == '[') return Array();
+            if (first == '"') return String();
+            if (Word("true")) return true;
+            if (Word("false")) return false;
+            if (Word("null")) return null;
+            return Number();
+        }
+
+        private Dictionary<string, object> Object()
+        {
+            var members = new Dictionary<string, object>();
+            ++_at;
+            Space();
+            if (Take('}')) return members;
+            do
+            {
+                Space();
+                if (_at >= _text.Length || _text[_at] != '"') throw Fault("a member name is missing");
+                string name = String();
+                Space();
+                if (!Take(':')) throw Fault("':' is missing");
+                members[name] = Value();
+                Space();
+            } while (Take(','));
+            if (!Take('}')) throw Fault("'}' is missing");
+            return members;
+        }
+
+        private List<object> Array()
+        {
+            var items = new List<object>();
+            ++_at;
+            Space();
+            if (Take(']')) return items;
+            do
+            {
+                items.Add(Value());
+                Space();
+            } while (Take(','));
+            if (!Take(']')) throw Fault("']' is missing");
+            return items;
+        }
+
+        private string String()
+        {
+            var text = new StringBuilder();
+            ++_at;
+            while (_at < _text.Length && _text[_at] != '"')
+            {
+                char c = _text[_at++];
+                if (c != '\\')
+                {
+                    text.Append(c);
+                    continue;
+                }
+                if (_at >= _text.Length) break;
+                char escaped = _text[_at++];
+                switch (escaped)
+                {
+                    case 'b': text.Append('\b'); break;
+                    case 'f': text.Append('\f'); break;
+                    case 'n': text.Append('\n'); break;
+                    case 'r': text.Append('\r'); break;
+                    case 't': text.Append('\t'); break;
+                    case 'u':
+                        if (_at + 4 > _text.Length) throw Fault("a \\u escape is cut short");
+                        text.Append((char)int.Parse(_text.Substring(_at, 4), NumberStyles.HexNumber, CultureInfo.InvariantCulture));
+                        _at += 4;
+                        break;
+                    default: text.Append(escaped); break;
+                }
+            }
+            if (!Take('"')) throw Fault("a string does not end");
+            return text.ToString();
+        }
+
+        private double Number()
+        {
+            int start = _at;
+            while (_at < _text.Length && "+-0123456789.eE".IndexOf(_text[_at]) >= 0) ++_at;
+            double value;
+            if (!double.TryParse(_text.Substring(start, _at - start), NumberStyles.Float, CultureInfo.InvariantCulture, out value))
+                throw Fault("not a value");
+            return value;
+        }
+
+        private bool Word(string word)
+        {
+            if (string.CompareOrdinal(_text, _at, word, 0, word.Length) != 0) return false;
+            _at += word.Length;
+            return true;
+        }
+
+        private bool Take(char c)
+        {
+            if (_at >= _text.Length || _text[_at] != c) return false;
+            ++_at;
+            return true;
+        }
+
+        private void Space()
+        {
+            while (_at < _text.Length && char.IsWhiteSpace(_text[_at])) ++_at;
+        }
+
+        private FormatException Fault(string what)
+        {
+            return new FormatException("module JSON, character " + _at + ": " + what);
         }
     }
 }

@@ -1,14 +1,17 @@
 #!/usr/bin/env python3
 """Makes a platform wheel of the package that carries the shared library:
 
-    make_wheel.py --library PATH/libBravik.so --platform linux_x86_64 --output DIR
-    make_wheel.py --library PATH/Bravik.dll --platform win_amd64 --output DIR
+    make_wheel.py --library PATH/libBravik.so [--module-library PATH/libBravikModule.so]
+                  --platform linux_x86_64 --output DIR
+    make_wheel.py --library PATH/Bravik.dll [--module-library PATH/BravikModule.dll]
+                  --platform win_amd64 --output DIR
 
 The wheel (bravik-VERSION-py3-none-PLATFORM.whl) holds the package of src/bravik, the library
 beside its modules (where the package looks first) and the metadata of pyproject.toml. It is
 written here with zipfile, so that making it needs nothing from a package index, and it is the
 same byte for byte from the same inputs. The file name of the library in the wheel is the one
-the package looks for: libBravik.so or Bravik.dll.
+the package looks for: libBravik.so or Bravik.dll, and beside it libBravikModule.so or
+BravikModule.dll, the module decoder that Board.module() uses.
 """
 
 from __future__ import annotations
@@ -27,9 +30,10 @@ PACKAGE = HERE / "src" / "bravik"
 ENTRY_TIME = (2020, 1, 1, 0, 0, 0)
 
 
-def library_name(platform: str) -> str:
-    """The library's file name on `platform`, a wheel platform tag such as linux_x86_64."""
-    return "Bravik.dll" if platform.startswith("win") else "libBravik.so"
+def library_name(platform: str, base: str = "Bravik") -> str:
+    """The file name of the library `base` on `platform`, a wheel platform tag such as
+    linux_x86_64."""
+    return f"{base}.dll" if platform.startswith("win") else f"lib{base}.so"
 
 
 def version() -> str:
@@ -56,7 +60,7 @@ def record_line(name: str, data: bytes) -> str:
     return f"{name},sha256={digest},{len(data)}"
 
 
-def make_wheel(library: Path, platform: str, output: Path) -> Path:
+def make_wheel(library: Path, platform: str, output: Path, module_library: Path | None = None) -> Path:
     project = tomllib.loads((HERE / "pyproject.toml").read_text())["project"]
     name, number = project["name"], version()
     dist_info = f"{name}-{number}.dist-info"
@@ -65,6 +69,8 @@ def make_wheel(library: Path, platform: str, output: Path) -> Path:
         if source.suffix == ".py" or source.name == "py.typed":
             files[f"bravik/{source.name}"] = source.read_bytes()
     files[f"bravik/{library_name(platform)}"] = library.read_bytes()
+    if module_library is not None:
+        files[f"bravik/{library_name(platform, 'BravikModule')}"] = module_library.read_bytes()
     files[f"{dist_info}/METADATA"] = metadata(project, (HERE / "README.md").read_text()).encode("utf-8")
     files[f"{dist_info}/WHEEL"] = ("Wheel-Version: 1.0\nGenerator: bravik make_wheel.py\n"
                                    f"Root-Is-Purelib: false\nTag: py3-none-{platform}\n").encode("ascii")
@@ -85,10 +91,11 @@ def make_wheel(library: Path, platform: str, output: Path) -> Path:
 def main() -> int:
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("--library", required=True, type=Path)
+    parser.add_argument("--module-library", type=Path, help="the module decoder's library, carried beside")
     parser.add_argument("--platform", required=True, help="wheel platform tag: linux_x86_64, win_amd64")
     parser.add_argument("--output", required=True, type=Path)
     arguments = parser.parse_args()
-    print(make_wheel(arguments.library, arguments.platform, arguments.output))
+    print(make_wheel(arguments.library, arguments.platform, arguments.output, arguments.module_library))
     return 0
 
 

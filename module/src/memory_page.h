@@ -15,19 +15,19 @@ class MemoryPage {
   // `bytes` are the region's bytes; the first of them has the address `firstAddress`.
   MemoryPage(std::span<const std::uint8_t> bytes, std::size_t firstAddress);
 
-  std::uint8_t byte(std::size_t address) const;
-  bool bit(std::size_t address, unsigned bitNumber) const;
+  [[nodiscard]] std::uint8_t byte(std::size_t address) const;
+  [[nodiscard]] bool bit(std::size_t address, unsigned bitNumber) const;
   // Multi-byte values are big-endian in every one of the standards.
-  std::uint16_t word(std::size_t address) const;
-  std::int16_t signedWord(std::size_t address) const;
+  [[nodiscard]] std::uint16_t word(std::size_t address) const;
+  [[nodiscard]] std::int16_t signedWord(std::size_t address) const;
   // An IEEE-754 single-precision number.
-  float single(std::size_t address) const;
+  [[nodiscard]] float single(std::size_t address) const;
   // ASCII text of `count` bytes: trailing spaces and NULs removed, any byte that is no printable
   // ASCII character shown as '?', so that the JSON stays plain ASCII.
-  std::string text(std::size_t address, std::size_t count) const;
+  [[nodiscard]] std::string text(std::size_t address, std::size_t count) const;
   // The low 8 bits of the sum of the bytes first..last (inclusive) against the byte at
   // `checksumAddress`.
-  bool checksumMatches(std::size_t first, std::size_t last, std::size_t checksumAddress) const;
+  [[nodiscard]] bool checksumMatches(std::size_t first, std::size_t last, std::size_t checksumAddress) const;
 
  private:
   std::span<const std::uint8_t> bytes_;

@@ -1,35 +1,20 @@
 #include "module_kind.h"
 
-#include <array>
-
 namespace bravik::module {
 
-namespace {
-
-struct KnownIdentifier {
-  std::uint8_t identifier;
-  ModuleKind kind;
-};
-
-constexpr std::array kKnownIdentifiers{
-    KnownIdentifier{0x02, {Standard::sff8472, "module soldered to the board (SFF-8472)", 1}},
-    KnownIdentifier{0x03, {Standard::sff8472, "SFP/SFP+/SFP28", 1}},
-    KnownIdentifier{0x0C, {Standard::sff8636, "QSFP", 4}},
-    KnownIdentifier{0x0D, {Standard::sff8636, "QSFP+", 4}},
-    KnownIdentifier{0x11, {Standard::sff8636, "QSFP28", 4}},
-    KnownIdentifier{0x18, {Standard::cmis, "QSFP-DD", 8}},
-    KnownIdentifier{0x19, {Standard::cmis, "OSFP", 8}},
-    KnownIdentifier{0x1B, {Standard::cmis, "DSFP", 2}},
-    KnownIdentifier{0x1E, {Standard::cmis, "QSFP+ or later with CMIS", 4}},
-};
-
-}  // namespace
-
 std::optional<ModuleKind> moduleKindOf(std::uint8_t identifier) {
-  for (const auto& known : kKnownIdentifiers) {
-    if (known.identifier == identifier) return known.kind;
+  switch (identifier) {
+    case 0x02: return ModuleKind{Standard::sff8472, "module soldered to the board (SFF-8472)", 1};
+    case 0x03: return ModuleKind{Standard::sff8472, "SFP/SFP+/SFP28", 1};
+    case 0x0C: return ModuleKind{Standard::sff8636, "QSFP", 4};
+    case 0x0D: return ModuleKind{Standard::sff8636, "QSFP+", 4};
+    case 0x11: return ModuleKind{Standard::sff8636, "QSFP28", 4};
+    case 0x18: return ModuleKind{Standard::cmis, "QSFP-DD", 8};
+    case 0x19: return ModuleKind{Standard::cmis, "OSFP", 8};
+    case 0x1B: return ModuleKind{Standard::cmis, "DSFP", 2};
+    case 0x1E: return ModuleKind{Standard::cmis, "QSFP+ or later with CMIS", 4};
+    default: return std::nullopt;
   }
-  return std::nullopt;
 }
 
 std::string_view standardName(Standard standard) {

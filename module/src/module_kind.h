@@ -1,6 +1,7 @@
 // Which standard lays out a module's memory, told by its identifier (byte 0, the SFF-8024 codes).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -22,9 +23,9 @@ std::string_view standardName(Standard standard);
 
 // The three layouts' sizes and the SFF-8636 and CMIS paging bits, shared by the read plan and
 // the decoders.
-inline constexpr std::uint32_t kFirstBytes = 256;
-inline constexpr std::uint32_t kUpperPageSize = 128;
-inline constexpr std::uint32_t kDiagnosticsSize = 256;
+inline constexpr std::size_t kFirstBytes = 256;
+inline constexpr std::size_t kUpperPageSize = 128;
+inline constexpr std::size_t kDiagnosticsSize = 256;
 inline constexpr unsigned kSff8636FlatMemoryBit = 2;   // lower page byte 2
 inline constexpr unsigned kCmisFlatMemoryBit = 7;      // lower page byte 2
 inline constexpr unsigned kSff8472DiagnosticsBit = 6;  // 0xA0 byte 92

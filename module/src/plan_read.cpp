@@ -1,4 +1,5 @@
 // BravikModule_PlanRead: the upper pages that follow the first 256 bytes in the image.
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <span>
@@ -7,8 +8,6 @@
 #include "module_kind.h"
 
 namespace {
-
-using bravik::module::Standard;
 
 constexpr std::array<std::uint8_t, 3> kSff8636Pages{0x01, 0x02, 0x03};
 constexpr std::array<std::uint8_t, 4> kCmisPages{0x01, 0x02, 0x10, 0x11};
@@ -35,7 +34,7 @@ extern "C" BRAVIK_MODULE_API int32_t BravikModule_PlanRead(const uint8_t* firstB
       break;
   }
   if (planned.size() > capacity) return -1;
-  for (std::size_t at = 0; at < planned.size(); ++at) pages[at] = planned[at];
+  if (pages != nullptr) std::copy(planned.begin(), planned.end(), pages);
   *readDiagnostics = diagnostics ? 1 : 0;
   return static_cast<int32_t>(planned.size());
 }

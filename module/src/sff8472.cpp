@@ -36,7 +36,7 @@ class Calibration {
  public:
   Calibration(const MemoryPage& diagnostics, bool external) : diagnostics_(diagnostics), external_(external) {}
 
-  double valueAt(Quantity quantity, std::size_t address) const {
+  [[nodiscard]] double valueAt(Quantity quantity, std::size_t address) const {
     const double raw = quantity == Quantity::temperature ? static_cast<double>(diagnostics_.signedWord(address))
                                                          : static_cast<double>(diagnostics_.word(address));
     const double calibrated = external_ ? calibrate(quantity, raw) : raw;
@@ -54,7 +54,7 @@ class Calibration {
   static constexpr std::size_t kRxPowerCoefficients = 56;  // Rx_PWR(4) first, Rx_PWR(0) at 72
   static constexpr std::size_t kLinearConstants = 76;      // slope and offset of bias, tx power, temperature, supply
 
-  double calibrate(Quantity quantity, double raw) const {
+  [[nodiscard]] double calibrate(Quantity quantity, double raw) const {
     if (quantity == Quantity::rxPower) {
       double sum = 0.0;
       for (std::size_t power = 0; power < 5; ++power)

@@ -2,6 +2,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstddef>
 #include <cstdint>
 
 #include "model/board_model.h"
@@ -75,6 +76,44 @@ TEST_F(ModelOverTime, MoreLoadSettlesHotter) {
   const std::uint16_t at3v3 = read(reg::kTemperature, 600s);
   write(reg::kModuleSupply, 5000, 600s);
   EXPECT_GT(read(reg::kTemperature, 1200s), at3v3 + 50);
+}
+
+// The module sits in bank 0's position: its supply reading carries the noise on VCC at the
+// moment of the read, and its temperature follows the board's as it drifts.
+TEST(ModuleOverTime, ReadingsFollowTheNoiseAndTheTemperatureOfBankZero) {
+  const TimePoint start = Clock::now();
+  BoardModel model{start, PluggableModule(ModuleKind::sfp)};
+  const auto write = [&](std::uint16_t reg, std::uint16_t word, std::chrono::nanoseconds at) {
+    (void)model.handle(RegisterRequest{.write = true, .bank = kModuleBank, .reg = reg, .word = word}, start + at);
+  };
+  // A2h 96-99: temperature in 1/256 degC, supply in 100 uV; 116: the warning flags.
+  const auto diagnostics = [&](std::chrono::nanoseconds at) {
+    return model.handle(
+        I2cRequest{.read = true, .count = 21, .header = 0xA2, .opening = 1, .closing = 1, .prefix = 96, .data = {}},
+        start + at);
+  };
+  const auto word = [](const wire::ReplyBytes& bytes, std::size_t at) { return bytes.at(at) << 8 | bytes.at(at + 1); };
+  constexpr std::uint8_t kSupplyLowWarning = 0x10;
+
+  write(reg::kModuleSupply, 3300, 0ms);
+  write(reg::kVccNoiseAmplitude, 200, 0ms);
+  write(reg::kVccNoiseFrequencyLow, 10, 0ms);
+  const wire::ReplyBytes crest = diagnostics(25ms);
+  EXPECT_NEAR(word(crest, 2), 35000, 2) << "3.5 V at the crest";
+  EXPECT_EQ(crest.at(20) & kSupplyLowWarning, 0);
+  const wire::ReplyBytes trough = diagnostics(75ms);
+  EXPECT_NEAR(word(trough, 2), 31000, 2) << "3.1 V in the trough";
+  EXPECT_NE(trough.at(20) & kSupplyLowWarning, 0) << "below the low warning, 3.135 V";
+
+  write(reg::kVccNoiseAmplitude, 0, 0ms);
+  for (const auto at : {0s, 30s, 600s}) {
+    SCOPED_TRACE(::testing::Message() << at.count() << " s");
+    const wire::ReplyBytes board =
+        model.handle(RegisterRequest{.bank = kModuleBank, .reg = reg::kTemperature}, start + at);
+    const double boardCelsius = (board.at(1) | board.at(2) << 8) / 10.0;
+    const double moduleCelsius = static_cast<std::int16_t>(word(diagnostics(at), 0)) / 256.0;
+    EXPECT_NEAR(moduleCelsius, boardCelsius + 3.0, 0.1);
+  }
 }
 
 }  // namespace

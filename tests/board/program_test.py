@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """bravik-board end to end: it prints where it listens, answers requests, logs the frames,
-applies fault flags, refuses a taken port and bad flags, and stops cleanly on SIGTERM."""
+applies fault flags, refuses a taken port and bad flags, carries the module it is told to (or
+serves a dump of one from a file), and stops cleanly on SIGTERM."""
 import os
 import queue
 import socket
@@ -21,6 +22,19 @@ def register_frame(write, bank, reg, word=0):
     frame[0] = 0xF0
     frame[4:6] = struct.pack("<H", (0x8000 if write else 0) | bank << 11 | reg)
     frame[6:8] = struct.pack("<H", word)
+    return bytes(frame)
+
+
+def i2c_frame(device, offset, data=None, count=0):
+    """A read of `count` bytes, or a write of `data`, at `offset` of `device`, opening and closing."""
+    frame = bytearray(256)
+    frame[0:2] = b"\xf1\x07"
+    frame[2] = 0 if data is not None else 1
+    frame[3] = frame[7] = len(data) if data is not None else count
+    frame[4:7] = bytes([device, 1, 1])
+    frame[8] = offset
+    if data is not None:
+        frame[9:9 + len(data)] = data
     return bytes(frame)
 
 
@@ -154,6 +168,77 @@ class Program(unittest.TestCase):
                 code, errors = Board("--forward", target).finish()
                 self.assertNotEqual(code, 0)
                 self.assertIn("--forward", errors)
+
+
+class Module(unittest.TestCase):
+    @staticmethod
+    def read(connection, device, offset, count):
+        connection.sendall(i2c_frame(device, offset, count=count))
+        return receive(connection, count)
+
+    def select(self, connection, page):
+        connection.sendall(i2c_frame(0xA0, 127, data=bytes([page])))
+        self.assertEqual(len(receive(connection, 1)), 1)
+
+    def test_each_kind_answers_with_its_identifier(self):
+        for flags, identifier, diagnostics in ((["--module", "sfp"], 0x03, True), ([], 0x03, True),
+                                               (["--module", "sfp-external"], 0x03, True),
+                                               (["--module", "qsfp28"], 0x11, False),
+                                               (["--module", "qsfp-dd"], 0x18, False),
+                                               (["--module", "none"], 0xFF, False)):
+            with self.subTest(flags=flags):
+                board = Board(*flags)
+                try:
+                    with board.connect() as connection:
+                        self.assertEqual(self.read(connection, 0xA0, 0, 1), bytes([identifier]))
+                        self.assertEqual(self.read(connection, 0xA2, 0, 2) != b"\xff\xff", diagnostics)
+                finally:
+                    code, _ = board.stop()
+                self.assertEqual(code, 0)
+
+    def test_serves_a_dump_from_a_file_page_by_page(self):
+        image = bytearray((index * 5 + index // 128) & 0xFF for index in range(640))
+        image[0], image[2], image[127] = 0x11, 0, 0  # SFF-8636, paged, page 00h selected
+        with tempfile.TemporaryDirectory() as folder:
+            path = os.path.join(folder, "module.bin")
+            with open(path, "wb") as file:
+                file.write(image)
+            board = Board("--module-image", path)
+            try:
+                with board.connect() as connection:
+                    self.assertEqual(self.read(connection, 0xA0, 0, 128) + self.read(connection, 0xA0, 128, 128),
+                                     bytes(image[:256]))
+                    for index, page in enumerate((0x01, 0x02, 0x03)):
+                        self.select(connection, page)
+                        start = (index + 2) * 128
+                        self.assertEqual(self.read(connection, 0xA0, 128, 128), bytes(image[start:start + 128]))
+            finally:
+                code, _ = board.stop()
+            self.assertEqual(code, 0)
+
+    def test_refuses_a_file_it_cannot_serve_in_one_line(self):
+        with tempfile.TemporaryDirectory() as folder:
+            cases = {"short.bin": (bytes([0x03]) + bytes(299), "holds 300 bytes, but SFF-8472 images hold 256 or 512"),
+                     "unknown.bin": (bytes([0x42]) + bytes(255), "identifier 0x42"),
+                     "empty.bin": (b"", "the module image is empty"),
+                     "large.bin": (bytes([0x18]) + bytes(5000), "larger than any module image")}
+            for name, (content, reason) in cases.items():
+                with open(os.path.join(folder, name), "wb") as file:
+                    file.write(content)
+            cases["missing.bin"] = (None, "cannot open")
+            for name, (_, reason) in cases.items():
+                with self.subTest(file=name):
+                    path = os.path.join(folder, name)
+                    code, errors = Board("--module-image", path).finish()
+                    self.assertEqual(code, 2)
+                    self.assertEqual(errors.count("\n"), 1, errors)
+                    self.assertTrue(errors.startswith("bravik-board: --module-image"), errors)
+                    self.assertIn(reason, errors)
+        for flags in (["--module", "xfp"], ["--module", "qsfp28", "--module-image", "x.bin"]):
+            with self.subTest(flags=flags):
+                code, errors = Board(*flags).finish()
+                self.assertEqual(code, 2)
+                self.assertIn("--module", errors.splitlines()[0])
 
 
 if __name__ == "__main__":

@@ -36,6 +36,8 @@ internal static class BoardTests
             { "wrong arguments throw before any call", WrongArguments },
             { "failures name the function and free the slot", Failures },
             { "a late reply is never taken for the next call", LateReply },
+            { "each module typed as its JSON, the same as bravik module --json", Modules },
+            { "no module and an unknown one are errors", ModuleErrors },
         };
         var failed = new List<string>();
         foreach (var test in tests)
@@ -247,6 +249,82 @@ internal static class BoardTests
 
     // -- Helpers ------------------------------------------------------------------------------
 
+    private static void Modules()
+    {
+        var kinds = new[] { Tuple.Create("sfp", "sff-8472", 512, 1), Tuple.Create("sfp-external", "sff-8472", 512, 1),
+                            Tuple.Create("qsfp28", "sff-8636", 640, 4),
+                            Tuple.Create("qsfp-dd", "cmis", 768, 8) };
+        foreach (var kind in kinds)
+        {
+            ModuleInfo live;
+            using (var simulator = new SimulatedBoard("--module " + kind.Item1))
+            using (var board = new Board("127.0.0.1", simulator.Port))
+            {
+                board.SetPower(3300);  // the module's supply follows bank 0
+                live = board.Module();
+            }
+            Equal(kind.Item2, live.Type, kind.Item1 + " type");
+            Equal(kind.Item3, live.Image.Length, kind.Item1 + " image size");
+            Equal(kind.Item4, live.Lanes.Length, kind.Item1 + " lanes");
+            Equal(true, live.ChecksumsOk, kind.Item1 + " checksums");
+            Equal(false, string.IsNullOrEmpty(live.VendorName), kind.Item1 + " vendor name");
+            Near(3.3, live.SupplyV.Value, 0.05, kind.Item1 + " supply");
+            Equal(true, live.Lanes[0].TxBiasMa.HasValue, kind.Item1 + " lane 1 bias");
+
+            // The image served back decodes to the same JSON here and in the CLI.
+            string path = System.IO.Path.GetTempFileName();
+            try
+            {
+                System.IO.File.WriteAllBytes(path, live.Image);
+                using (var served = new SimulatedBoard("--module-image " + path))
+                {
+                    ModuleInfo again;
+                    using (var board = new Board("127.0.0.1", served.Port)) again = board.Module();
+                    Sequence(live.Image, again.Image, kind.Item1 + " image served back");
+                    Equal(CliModuleJson(served.Port), again.Json, kind.Item1 + " JSON of bravik module --json");
+                }
+            }
+            finally
+            {
+                System.IO.File.Delete(path);
+            }
+        }
+    }
+
+    private static void ModuleErrors()
+    {
+        using (var simulator = new SimulatedBoard("--module none"))
+        using (var board = new Board("127.0.0.1", simulator.Port))
+        {
+            var error = Throws<BravikException>(() => board.Module(), "no module");
+            Equal("reading the module failed on slot " + board.Slot + ": no module answers at device 0xA0", error.Message, "message");
+        }
+        var image = new byte[256];
+        image[0] = 0x42;
+        ModuleInfo unknown = ModuleInfo.Decode(image);
+        Equal("unsupported module type 0x42", unknown.Error, "unknown identifier");
+        Equal(66, unknown.Identifier, "its identifier");
+        Equal("empty image", ModuleInfo.Decode(new byte[0]).Error, "empty image");
+    }
+
+    // bravik (beside bravik-board) module --json on the board at port.
+    private static string CliModuleJson(int port)
+    {
+        string bravik = System.IO.Path.Combine(System.IO.Path.GetDirectoryName(_boardProgram), "bravik");
+        var start = new ProcessStartInfo(bravik, "--board 127.0.0.1:" + port + " module --json")
+        {
+            UseShellExecute = false,
+            RedirectStandardOutput = true,
+        };
+        using (var process = Process.Start(start))
+        {
+            var output = process.StandardOutput.ReadToEndAsync();
+            if (!process.WaitForExit(BoundMilliseconds)) throw new Exception("bravik module --json did not end");
+            Equal(0, process.ExitCode, "bravik module --json exit code");
+            return output.Result.TrimEnd('\n');
+        }
+    }
+
     private static void Equal<T>(T expected, T actual, string what)
     {
         if (!EqualityComparer<T>.Default.Equals(expected, actual))
@@ -282,9 +360,9 @@ internal static class BoardTests
     {
         private readonly Process _process;
 
-        public SimulatedBoard()
+        public SimulatedBoard(string flags = "")
         {
-            var start = new ProcessStartInfo(_boardProgram, "--port 0")
+            var start = new ProcessStartInfo(_boardProgram, "--port 0 " + flags)
             {
                 UseShellExecute = false,
                 RedirectStandardOutput = true,

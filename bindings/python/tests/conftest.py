@@ -117,6 +117,20 @@ def library_file() -> Path:
     return path
 
 
+FRAME_BYTES = 256
+
+
+def read_frame(connection: socket.socket) -> bytes | None:
+    """One whole request frame from `connection`; None once the library has closed it."""
+    received = b""
+    while len(received) < FRAME_BYTES:
+        chunk = connection.recv(FRAME_BYTES - len(received))
+        if not chunk:
+            return None
+        received += chunk
+    return received
+
+
 class LateReplyBoard:
     """A board that leaves the first request of its first connection unanswered and answers the
     second one on that connection with the reply the first would have had: a reply that comes
@@ -124,7 +138,6 @@ class LateReplyBoard:
 
     STALE_WORD = 0x5151
     FRESH_WORD = 0x0F0F
-    FRAME_BYTES = 256
 
     def __init__(self) -> None:
         self.listener = socket.create_server(("127.0.0.1", 0))
@@ -155,11 +168,6 @@ class LateReplyBoard:
                 while self._request(connection):
                     connection.sendall(b"\xf0" + struct.pack("<H", word))
 
-    def _request(self, connection: socket.socket) -> bool:
-        received = b""
-        while len(received) < self.FRAME_BYTES:
-            chunk = connection.recv(self.FRAME_BYTES - len(received))
-            if not chunk:
-                return False
-            received += chunk
-        return True
+    @staticmethod
+    def _request(connection: socket.socket) -> bool:
+        return read_frame(connection) is not None

@@ -16,7 +16,8 @@ from conftest import PACKAGE_SOURCE
 
 PROJECT = PACKAGE_SOURCE.parent
 RUN_BOUND_SECONDS = 240
-REVISION_CHECK = "import bravik; print(hex(bravik.api_revision()), bravik.__file__)"
+REVISION_CHECK = ("import bravik, bravik.module as m; print(hex(bravik.api_revision()), bravik.__file__, "
+                  "m.decode_json(b'') == '{\"error\":\"empty image\",\"identifier\":null}')")
 
 
 @pytest.fixture
@@ -48,11 +49,14 @@ def test_pip_builds_the_package_without_an_index(tmp_path: Path) -> None:
 
 
 def test_the_platform_wheel_carries_the_library(tmp_path: Path, environment: Path, library_file: Path) -> None:
+    module_library = library_file.parent / "libBravikModule.so"
     wheel = Path(run(sys.executable, PROJECT / "make_wheel.py", "--library", library_file,
-                     "--platform", "linux_x86_64", "--output", tmp_path / "wheels").strip())
+                     "--module-library", module_library, "--platform", "linux_x86_64",
+                     "--output", tmp_path / "wheels").strip())
     assert wheel.name.endswith("-py3-none-linux_x86_64.whl")
     run(environment, "-m", "pip", "install", "--no-index", wheel)
     # Run from elsewhere, without BRAVIK_LIBRARY: the library comes from the wheel.
-    revision, location = run(environment, "-c", REVISION_CHECK, cwd=tmp_path).split()
+    revision, location, decodes = run(environment, "-c", REVISION_CHECK, cwd=tmp_path).split()
     assert revision == "0x1000"
+    assert decodes == "True", "the module decoder comes from the wheel too"
     assert Path(location).parent == next((environment.parents[1] / "lib").glob("python3*/site-packages/bravik"))

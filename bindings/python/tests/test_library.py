@@ -16,15 +16,18 @@ from bravik import LibraryNotFoundError, _library
 from conftest import PACKAGE_SOURCE, REPOSITORY
 
 HEADER = REPOSITORY / "include" / "Bravik.h"
+MODULE_HEADER = REPOSITORY / "module" / "include" / "BravikModule.h"
 EXPORTED = REPOSITORY / "src" / "exported_functions.txt"
-PROTOTYPE = re.compile(r"BRAVIK_API\s+(\w+)\s+(\w+)\s*\(([^)]*)\)\s*;")
+# The result type may be a pointer: "const char *".
+PROTOTYPE = r"{}\s+((?:const\s+)?\w+(?:\s*\*)?)\s*(\w+)\s*\(([^)]*)\)\s*;"
 
 
-def header_prototypes() -> dict[str, tuple[str, list[tuple[str, str]]]]:
-    """name: (result type, [(parameter type, parameter name)]) from Bravik.h; pointer types are
-    written like `const char *`."""
+def header_prototypes(header: Path = HEADER, macro: str = "BRAVIK_API") -> dict[str, tuple[str, list[tuple[str, str]]]]:
+    """name: (result type, [(parameter type, parameter name)]) from Bravik.h (or the module
+    decoder's header with its macro); pointer types are written like `const char *`."""
     prototypes = {}
-    for result, name, parameters in PROTOTYPE.findall(HEADER.read_text()):
+    for result, name, parameters in re.findall(PROTOTYPE.format(macro), header.read_text()):
+        result = re.sub(r"\s*\*$", " *", " ".join(result.split()))
         parsed = []
         for parameter in parameters.split(","):
             words = " ".join(parameter.split())
@@ -45,7 +48,12 @@ def test_the_header_has_every_exported_function() -> None:
     assert set(_library.PROTOTYPES) == exported
 
 
+def module_header_prototypes() -> dict[str, tuple[str, list[tuple[str, str]]]]:
+    return header_prototypes(MODULE_HEADER, "BRAVIK_MODULE_API")
+
+
 CTYPES_OF = {
+    "int32_t": ctypes.c_int32,
     "uint8_t": ctypes.c_uint8,
     "uint16_t": ctypes.c_uint16,
     "uint32_t": ctypes.c_uint32,
@@ -59,10 +67,10 @@ CTYPES_OF = {
 }
 
 
-@pytest.mark.parametrize("name", sorted(header_prototypes()))
+@pytest.mark.parametrize("name", sorted(header_prototypes()) + sorted(module_header_prototypes()))
 def test_each_prototype_has_the_header_types(name: str) -> None:
-    result, parameters = header_prototypes()[name]
-    declared_result, declared_arguments = _library.PROTOTYPES[name]
+    result, parameters = {**header_prototypes(), **module_header_prototypes()}[name]
+    declared_result, declared_arguments = {**_library.PROTOTYPES, **_library.MODULE_PROTOTYPES}[name]
     assert declared_result is CTYPES_OF[result]
     assert list(declared_arguments) == [CTYPES_OF[ctype] for ctype, _ in parameters]
 

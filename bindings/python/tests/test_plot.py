@@ -55,6 +55,8 @@ def test_without_matplotlib_it_says_what_to_install(monitor_run: Path, tmp_path:
      "holds no samples"),
     ("timestamp,vcc,vcc1,vcctx,vccrx,current_sense,vcc1_current,vcctx_current,vccrx_current,temperature\n"
      "2026-01-01T00:00:00.000Z,5,5,5,5,1,1,1,1\n", "line 2: 9 fields"),
+    ("timestamp,vcc,vcc1,vcctx,vccrx,current_sense,vcc1_current,vcctx_current,vccrx_current,temperature,"
+     "module_temperature_c,module_supply_v,lane1_tx_bias_ma\n", "is no monitor CSV"),
 ])
 def test_a_file_that_is_no_monitor_run_is_refused(tmp_path: Path, capsys: pytest.CaptureFixture[str],
                                                   content: str, message: str) -> None:
@@ -62,3 +64,24 @@ def test_a_file_that_is_no_monitor_run_is_refused(tmp_path: Path, capsys: pytest
     log.write_text(content)
     assert main(["plot", str(log), "-o", str(tmp_path / "x.png")]) == 1
     assert message in capsys.readouterr().err
+
+
+def test_module_columns_are_drawn_one_chart_per_lane_quantity(tmp_path: Path) -> None:
+    pytest.importorskip("matplotlib")
+    path = tmp_path / "module.csv"
+    board = BoardProcess.start("--module", "qsfp28")
+    try:
+        subprocess.run([str(BUILD / "bin" / "bravik"), "--board", f"127.0.0.1:{board.port}", "monitor", "--module",
+                        "--count", "3", "--interval", "0.05", "--csv", str(path)],
+                       check=True, capture_output=True, timeout=RUN_BOUND_SECONDS)
+    finally:
+        board.stop()
+    from bravik.plot import read_run
+    run = read_run(path)
+    assert run.lanes == 4
+    assert [chart.title for chart in run.charts()][-5:] == [
+        "Module temperature", "Module supply", "Module laser bias", "Module TX power", "Module RX power"]
+    assert run.charts()[-1].columns == [f"lane{lane}_rx_power_mw" for lane in (1, 2, 3, 4)]
+    picture = tmp_path / "module.svg"
+    assert main(["plot", str(path), "-o", str(picture)]) == 0
+    assert b"Module laser bias" in picture.read_bytes()

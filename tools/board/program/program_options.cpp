@@ -46,20 +46,23 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
   CLI::Option* kind =
       app.add_option("--module", flags.module,
                      "The module on the I2C bus, powered by the supply of bank 0: an SFF-8472 SFP (memory at 0xA0, "
-                     "diagnostics at 0xA2), an SFF-8636 QSFP28 or a CMIS QSFP-DD (memory at 0xA0), or none")
+                     "diagnostics at 0xA2; sfp-external: externally calibrated), an SFF-8636 QSFP28 or a CMIS "
+                     "QSFP-DD (memory at 0xA0), or none")
           ->transform(CLI::Validator(
               [](std::string& text) -> std::string {
-                static const std::map<std::string, ModuleKind> kKinds{{"sfp", ModuleKind::sfp},
-                                                                      {"qsfp28", ModuleKind::qsfp28},
-                                                                      {"qsfp-dd", ModuleKind::qsfpDd},
-                                                                      {"none", ModuleKind::none}};
+                static const std::map<std::string, ModuleKind> kKinds{
+                    {"sfp", ModuleKind::sfp},
+                    {"sfp-external", ModuleKind::sfpExternallyCalibrated},
+                    {"qsfp28", ModuleKind::qsfp28},
+                    {"qsfp-dd", ModuleKind::qsfpDd},
+                    {"none", ModuleKind::none}};
                 const auto found = kKinds.find(text);
-                if (found == kKinds.end()) return "sfp, qsfp28, qsfp-dd or none, not " + text;
+                if (found == kKinds.end()) return "sfp, sfp-external, qsfp28, qsfp-dd or none, not " + text;
                 text = std::to_string(static_cast<int>(found->second));
                 return {};
               },
               ""))
-          ->type_name("sfp|qsfp28|qsfp-dd|none")
+          ->type_name("sfp|sfp-external|qsfp28|qsfp-dd|none")
           ->default_str("sfp")
           ->group(module);
   app.add_option("--module-image", flags.moduleImage,

@@ -33,10 +33,11 @@ struct ForwardTarget {
 // The pluggable module on the board's I2C bus: its memory at device 0xA0 and, for an SFP, its
 // diagnostics at 0xA2, with live readings that follow the module supply of bank 0.
 enum class ModuleKind {
-  sfp,     // SFF-8472: A0h and A2h
-  qsfp28,  // SFF-8636, paged
-  qsfpDd,  // CMIS 5, paged and banked
-  none,    // no module: nothing answers at 0xA0 or 0xA2
+  sfp,                      // SFF-8472: A0h and A2h, internally calibrated
+  sfpExternallyCalibrated,  // the same SFP whose A2h carries raw values and the constants that calibrate them
+  qsfp28,                   // SFF-8636, paged
+  qsfpDd,                   // CMIS 5, paged and banked
+  none,                     // no module: nothing answers at 0xA0 or 0xA2
 };
 
 // Why the simulator cannot serve `image` as a module's memory (one line), or empty when it can.

@@ -133,15 +133,8 @@ void showCmisReadings(ModuleMemories& memories, const ModuleReadings& readings) 
                                 packFlags(flagsOf(Quantity::supply, readings.supplyVolts), kSupplyBits));
 
   PageWriter status(memory.upper(kLaneStatusPage), kFirstUpper);
-  std::uint8_t lossOfSignal = 0;
-  for (std::size_t lane = 0; lane < kCmisLanes; ++lane) {
-    const LaneReadings& values = readings.lanes[lane];
-    status.word(kTxPower + 2 * lane, wordOf(Quantity::txPower, values.txPowerMilliwatts));
-    status.word(kTxBias + 2 * lane, wordOf(Quantity::txBias, values.txBiasMilliamperes));
-    status.word(kRxPower + 2 * lane, wordOf(Quantity::rxPower, values.rxPowerMilliwatts));
-    if (flagsOf(Quantity::rxPower, values.rxPowerMilliwatts).lowAlarm)
-      lossOfSignal |= static_cast<std::uint8_t>(1U << lane);
-  }
+  const std::uint8_t lossOfSignal =
+      writeLaneMonitors(status, {.txBias = kTxBias, .txPower = kTxPower, .rxPower = kRxPower}, readings, kCmisLanes);
   status[kRxLossOfSignal] = lossOfSignal;
   laneFlags(status, kTxPowerFlags, Quantity::txPower, readings, &LaneReadings::txPowerMilliwatts);
   laneFlags(status, kTxBiasFlags, Quantity::txBias, readings, &LaneReadings::txBiasMilliamperes);

@@ -16,8 +16,11 @@ struct ModuleMemories {
   std::optional<ManagementMemory> diagnostics;
 };
 
-// SFF-8472: a 10 Gb/s 850 nm SFP+ with internally calibrated diagnostics; A0h and A2h flat.
-[[nodiscard]] ModuleMemories sff8472Memories();
+// SFF-8472: a 10 Gb/s 850 nm SFP+ with diagnostics; A0h and A2h flat. Internally calibrated
+// diagnostics carry the readings themselves; externally calibrated ones carry raw counts and the
+// constants that make the readings of them (A2h 56-91), thresholds as well.
+enum class Sff8472Calibration { internal, external };
+[[nodiscard]] ModuleMemories sff8472Memories(Sff8472Calibration calibration);
 void showSff8472Readings(ModuleMemories& memories, const ModuleReadings& readings);
 
 // SFF-8636: a 100 Gb/s 4-lane 850 nm QSFP28, paged (upper pages 00h-03h).

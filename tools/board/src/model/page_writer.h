@@ -56,6 +56,30 @@ class PageWriter {
   std::size_t first_;
 };
 
+// Where a memory keeps its lanes' monitors: from each address a word per lane.
+struct LaneMonitors {
+  std::size_t txBias;
+  std::size_t txPower;
+  std::size_t rxPower;
+};
+
+// Writes the first `lanes` lanes' monitors; returns the lanes whose receive power is below its
+// low alarm (loss of signal), a bit per lane from bit 0.
+inline std::uint8_t writeLaneMonitors(PageWriter& page, const LaneMonitors& at, const ModuleReadings& readings,
+                                      std::size_t lanes) {
+  std::uint8_t lossOfSignal = 0;
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    const LaneReadings& values = readings.lanes.at(lane);
+    page.word(at.txBias + 2 * lane, wordOf(Quantity::txBias, values.txBiasMilliamperes));
+    page.word(at.txPower + 2 * lane, wordOf(Quantity::txPower, values.txPowerMilliwatts));
+    page.word(at.rxPower + 2 * lane, wordOf(Quantity::rxPower, values.rxPowerMilliwatts));
+    if (flagsOf(Quantity::rxPower, values.rxPowerMilliwatts).lowAlarm) {
+      lossOfSignal = static_cast<std::uint8_t>(lossOfSignal | 1U << lane);
+    }
+  }
+  return lossOfSignal;
+}
+
 // Alarm and warning flags packed into a byte: each set flag sets its bit.
 struct FlagBits {
   std::uint8_t highAlarm;

@@ -70,7 +70,7 @@ void copyPage(ManagementMemory::Page& page, std::span<const std::uint8_t> image,
   std::ranges::copy(image.subspan(index * kPageSize, kPageSize), page.begin());
 }
 
-// A flat memory from 256 bytes: lower memory and page 00h.
+// An SFF-8472 memory from 256 bytes: lower memory and page 00h, no page select.
 ManagementMemory flatMemory(std::span<const std::uint8_t> bytes) {
   ManagementMemory memory(PageSelect::none);
   copyPage(memory.lower(), bytes, 0);
@@ -112,7 +112,9 @@ std::string moduleImageProblem(std::span<const std::uint8_t> image) {
 PluggableModule::PluggableModule(ModuleKind kind) {
   switch (kind) {
     case ModuleKind::sfp:
-      memories_ = sff8472Memories();
+    case ModuleKind::sfpExternallyCalibrated:
+      memories_ = sff8472Memories(kind == ModuleKind::sfpExternallyCalibrated ? Sff8472Calibration::external
+                                                                              : Sff8472Calibration::internal);
       showReadings_ = showSff8472Readings;
       break;
     case ModuleKind::qsfp28:
@@ -135,16 +137,15 @@ PluggableModule::PluggableModule(std::span<const std::uint8_t> image) {
       if (image.size() > kShortImage) memories_.diagnostics = flatMemory(image.subspan(kShortImage));
       break;
     case Standard::sff8636: {
+      // A flat memory has page 00h alone: a page select falls back to it, as on any page it lacks.
       const bool flat = (image[kSff8636Status] & kSff8636FlatMemory) != 0;
-      memories_.memory =
-          flat ? flatMemory(image.first(kShortImage)) : pagedMemory(image, PageSelect::page, kSff8636ImagePages);
+      memories_.memory = pagedMemory(flat ? image.first(kShortImage) : image, PageSelect::page, kSff8636ImagePages);
       break;
     }
     case Standard::cmis:
     case Standard::unknown: {
       const bool flat = (image[kCmisMemoryModel] & kCmisFlatMemory) != 0;
-      memories_.memory =
-          flat ? flatMemory(image.first(kShortImage)) : pagedMemory(image, PageSelect::bankAndPage, kCmisImagePages);
+      memories_.memory = pagedMemory(flat ? image.first(kShortImage) : image, PageSelect::bankAndPage, kCmisImagePages);
       break;
     }
   }

@@ -100,15 +100,8 @@ void showSff8636Readings(ModuleMemories& memories, const ModuleReadings& reading
   PageWriter lower(memories.memory->lower(), 0);
   lower.word(kTemperature, wordOf(Quantity::temperature, readings.celsius));
   lower.word(kSupply, wordOf(Quantity::supply, readings.supplyVolts));
-  std::uint8_t lossOfSignal = 0;
-  for (std::size_t lane = 0; lane < kSff8636Lanes; ++lane) {
-    const LaneReadings& values = readings.lanes[lane];
-    lower.word(kRxPower + 2 * lane, wordOf(Quantity::rxPower, values.rxPowerMilliwatts));
-    lower.word(kTxBias + 2 * lane, wordOf(Quantity::txBias, values.txBiasMilliamperes));
-    lower.word(kTxPower + 2 * lane, wordOf(Quantity::txPower, values.txPowerMilliwatts));
-    if (flagsOf(Quantity::rxPower, values.rxPowerMilliwatts).lowAlarm)
-      lossOfSignal |= static_cast<std::uint8_t>(1U << lane);
-  }
+  const std::uint8_t lossOfSignal =
+      writeLaneMonitors(lower, {.txBias = kTxBias, .txPower = kTxPower, .rxPower = kRxPower}, readings, kSff8636Lanes);
   const LimitFlags temperature = flagsOf(Quantity::temperature, readings.celsius);
   const LimitFlags supply = flagsOf(Quantity::supply, readings.supplyVolts);
   lower[kLossOfSignal] = lossOfSignal;

@@ -2,6 +2,10 @@
 
 #include <string>
 
+#include <CLI/CLI.hpp>
+
+#include "command_line/validators.h"
+
 namespace bravik::cli {
 namespace {
 
@@ -10,6 +14,14 @@ namespace {
 }
 
 }  // namespace
+
+void addModuleDeviceOptions(CLI::App& command, ModuleDeviceOptions& options, const std::string& lead) {
+  addNumber(command, "--device", options.memory, limits::kByte, lead + "Address byte of the module's memory")
+      ->capture_default_str();
+  addNumber(command, "--diagnostics-device", options.diagnostics, limits::kByte,
+            lead + "Address byte of an SFP's diagnostics memory")
+      ->capture_default_str();
+}
 
 ModuleMemory::ModuleMemory(const ConnectedSlot& slot, const module::ModuleDevices& devices)
     : slot_(slot), devices_(devices) {
@@ -23,9 +35,11 @@ void ModuleMemory::refresh() {
   if (!error.empty()) fail(slot_, error);
 }
 
+std::string ModuleMemory::json() const { return module::decodeToJson(image_); }
+
 nlohmann::json ModuleMemory::decoded() const {
   // The decoder writes valid JSON; a broken text would show as a decode error, never as values.
-  return nlohmann::json::parse(module::decodeToJson(image_), nullptr, false);
+  return nlohmann::json::parse(json(), nullptr, false);
 }
 
 }  // namespace bravik::cli

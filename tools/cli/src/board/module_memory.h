@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -10,7 +11,24 @@
 #include "board/connected_slot.h"
 #include "bravik_module_reading/module_reading.h"
 
+namespace CLI {
+class App;
+}
+
 namespace bravik::cli {
+
+// The address bytes of the module's memories as options give them (checked to be bytes).
+struct ModuleDeviceOptions {
+  std::uint32_t memory = module::ModuleDevices{}.memory;
+  std::uint32_t diagnostics = module::ModuleDevices{}.diagnostics;
+
+  [[nodiscard]] module::ModuleDevices devices() const {
+    return {static_cast<std::uint8_t>(memory), static_cast<std::uint8_t>(diagnostics)};
+  }
+};
+
+// --device and --diagnostics-device, their descriptions led by `lead` ("" or "With --module: ").
+void addModuleDeviceOptions(CLI::App& command, ModuleDeviceOptions& options, const std::string& lead);
 
 class ModuleMemory {
  public:
@@ -21,7 +39,8 @@ class ModuleMemory {
   void refresh();
 
   [[nodiscard]] const std::vector<std::uint8_t>& image() const { return image_; }
-  // The decoder's JSON of the image as it stands.
+  // The decoder's JSON text of the image as it stands, and the same parsed.
+  [[nodiscard]] std::string json() const;
   [[nodiscard]] nlohmann::json decoded() const;
 
  private:

@@ -7,7 +7,6 @@
 
 #include "board/module_memory.h"
 #include "command_line/command_line.h"
-#include "command_line/validators.h"
 #include "format/module_report.h"
 #include "terminal/terminal.h"
 
@@ -19,8 +18,7 @@ constexpr const char* kStandardOutput = "-";
 struct ModuleOptions {
   bool json = false;
   std::string rawPath;  // "-": standard output
-  std::uint32_t device = module::ModuleDevices{}.memory;
-  std::uint32_t diagnosticsDevice = module::ModuleDevices{}.diagnostics;
+  ModuleDeviceOptions devices;
 };
 
 void writeImage(const std::vector<std::uint8_t>& image, const std::string& path) {
@@ -40,16 +38,16 @@ void writeImage(const std::vector<std::uint8_t>& image, const std::string& path)
 }
 
 void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
-  const module::ModuleDevices devices{static_cast<std::uint8_t>(options.device),
-                                      static_cast<std::uint8_t>(options.diagnosticsDevice)};
-  const ModuleMemory memory(slot, devices);
+  const ModuleMemory memory(slot, options.devices.devices());
   // The image is the module's as read, whether or not the decoder knows it.
   if (!options.rawPath.empty()) {
     writeImage(memory.image(), options.rawPath);
     return;
   }
-  const nlohmann::json decoded = memory.decoded();
-  if (options.json) std::cout << decoded.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  // The decoder's text as it stands: its members in its order.
+  const std::string json = memory.json();
+  const nlohmann::json decoded = nlohmann::json::parse(json, nullptr, false);
+  if (options.json) std::cout << json << '\n';
   const std::string error = moduleDecodeError(decoded);
   if (!error.empty()) throw BoardError(error + " (module on board " + slot.board() + "; --raw FILE keeps its image)");
   if (!options.json) std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
@@ -69,11 +67,7 @@ void addModuleCommand(CLI::App& app, Invocation& invocation) {
                    "Write the image (as `ethtool -m DEV raw on` writes it) to FILE; - for standard output")
       ->type_name("FILE")
       ->excludes(json);
-  addNumber(*command, "--device", options->device, limits::kByte, "Address byte of the module's memory")
-      ->capture_default_str();
-  addNumber(*command, "--diagnostics-device", options->diagnosticsDevice, limits::kByte,
-            "Address byte of an SFP's diagnostics memory")
-      ->capture_default_str();
+  addModuleDeviceOptions(*command, options->devices, "");
   command->callback(
       [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { runModule(slot, *options); }; });
 }

@@ -44,8 +44,7 @@ struct MonitorOptions {
   bool append = false;
   bool force = false;
   bool module = false;
-  std::uint32_t device = module::ModuleDevices{}.memory;
-  std::uint32_t diagnosticsDevice = module::ModuleDevices{}.diagnostics;
+  ModuleDeviceOptions devices;
 };
 
 // One sample: the bank's readings and, with --module, the module's values.
@@ -162,8 +161,7 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   std::optional<ModuleMemory> module;
   std::string header = csvHeaderLine();
   if (options.module) {
-    module.emplace(slot, module::ModuleDevices{static_cast<std::uint8_t>(options.device),
-                                               static_cast<std::uint8_t>(options.diagnosticsDevice)});
+    module.emplace(slot, options.devices.devices());
     header += moduleCsvHeader(moduleSampleOf(module->decoded()).lanes.size());
   }
   std::optional<CsvLog> csv;
@@ -256,11 +254,7 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
   command->add_flag("--force", options->force, "Replace the CSV file if it exists")->excludes(append);
   command->add_flag("--module", options->module,
                     "Also sample the module's temperature, supply and per-lane bias and powers");
-  addNumber(*command, "--device", options->device, limits::kByte, "With --module: address byte of its memory")
-      ->capture_default_str();
-  addNumber(*command, "--diagnostics-device", options->diagnosticsDevice, limits::kByte,
-            "With --module: address byte of an SFP's diagnostics memory")
-      ->capture_default_str();
+  addModuleDeviceOptions(*command, options->devices, "With --module: ");
   command->callback([options, &invocation] {
     checkLogChoice(*options);
     invocation.action = [options](ConnectedSlot& slot) { monitor(slot, *options); };

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""bravik module and monitor --module end to end against bravik-board: each simulated module and
+a served dump decoded as the memory says, the dump taken through the board equal byte for byte
+to the image served, the errors of a board without a module. With --runner, every program runs
+through it (Wine for bravik.exe)."""
+import argparse
+import json
+import os
+import subprocess
+import sys
+import tempfile
+import unittest
+
+import end_to_end as cli
+from end_to_end import BOARD_FAILURE_EXIT, USAGE_EXIT, BoardProgram, CliTestCase, lines, run_bravik
+
+MODULES = ("sfp", "sfp-external", "qsfp28", "qsfp-dd")
+IMAGE_SIZES = {"sfp": 512, "sfp-external": 512, "qsfp28": 640, "qsfp-dd": 768}
+LANES = {"sfp": 1, "sfp-external": 1, "qsfp28": 4, "qsfp-dd": 8}
+TYPES = {"sfp": "sff-8472", "sfp-external": "sff-8472", "qsfp28": "sff-8636", "qsfp-dd": "cmis"}
+# Where the raw words are the values in their units (internal calibration); an externally
+# calibrated SFP's raw counts go through its calibration constants first.
+RAW_IS_VALUE = {"sfp", "qsfp28", "qsfp-dd"}
+
+
+def signed_word(image, offset):
+    return int.from_bytes(image[offset:offset + 2], "big", signed=True)
+
+
+def word(image, offset):
+    return int.from_bytes(image[offset:offset + 2], "big")
+
+
+def live_values(kind, image):
+    """Temperature (C), supply (V) and lane 1's bias (mA), as each standard places them:
+    SFF-8472 in A2h (image byte 256 on), SFF-8636 in the lower page, CMIS in the lower page
+    and page 11h (the last 128 bytes of a paged image)."""
+    if kind == "sfp":
+        base = 256
+        return signed_word(image, base + 96) / 256, word(image, base + 98) / 10000, word(image, base + 100) / 500
+    if kind == "qsfp28":
+        return signed_word(image, 22) / 256, word(image, 26) / 10000, word(image, 42) / 500
+    page11 = 640 - 128  # page 11h's byte 128 is image byte 640
+    return signed_word(image, 14) / 256, word(image, 16) / 10000, word(image, page11 + 170) / 500
+
+
+def dump(board_address):
+    """The module's image through `bravik module --raw -`."""
+    result = subprocess.run(cli.command(cli.options.bravik, "--board", board_address, "module", "--raw", "-"),
+                            capture_output=True, timeout=cli.RUN_BOUND_SECONDS)
+    if result.returncode != 0:
+        raise AssertionError(f"module --raw - exited {result.returncode}: {result.stderr!r}")
+    return result.stdout
+
+
+class ModuleCommand(CliTestCase):
+    def test_each_module_decodes_and_its_dump_serves_back_byte_for_byte(self):
+        for kind in MODULES:
+            with self.subTest(kind), tempfile.TemporaryDirectory() as folder:
+                board = BoardProgram("--module", kind)
+                try:
+                    # Powered at 3.3 V: the module's supply follows bank 0's setting.
+                    self.assertExit(run_bravik("reg", "write", "0", "53", "3300", board=board.address), 0)
+                    first = dump(board.address)
+                    decoded = json.loads(self.module_json(board.address))
+                finally:
+                    board.stop()
+                self.assertEqual(len(first), IMAGE_SIZES[kind])
+                self.assertEqual(decoded["type"], TYPES[kind])
+                self.assertEqual(len(decoded["diagnostics"]["lanes"]), LANES[kind])
+                self.assertTrue(decoded["checksums_ok"])
+                self.assertAlmostEqual(decoded["diagnostics"]["supply_v"], 3.3, delta=0.05)
+
+                path = os.path.join(folder, f"{kind}.bin")
+                with open(path, "wb") as image_file:
+                    image_file.write(first)
+                served = BoardProgram("--module-image", path)
+                try:
+                    again = dump(served.address)
+                    # A file through --raw FILE is the same image.
+                    copy = os.path.join(folder, "copy.bin")
+                    written = run_bravik("module", "--raw", copy, board=served.address)
+                    self.assertExit(written, 0)
+                    self.assertEqual(written.stdout, f"Module image of {len(first)} bytes written to {copy}\n")
+                    served_json = json.loads(self.module_json(served.address))
+                    report = run_bravik("module", board=served.address)
+                finally:
+                    served.stop()
+                self.assertEqual(again, first, "the dump of a served dump is the dump")
+                with open(copy, "rb") as image_file:
+                    self.assertEqual(image_file.read(), first)
+                diagnostics = served_json["diagnostics"]
+                if kind in RAW_IS_VALUE:
+                    temperature, supply, bias = live_values(kind, first)
+                    self.assertAlmostEqual(diagnostics["temperature_c"], temperature, places=6)
+                    self.assertAlmostEqual(diagnostics["supply_v"], supply, places=6)
+                    self.assertAlmostEqual(diagnostics["lanes"][0]["tx_bias_ma"], bias, places=6)
+                else:
+                    # Calibrated to the internally calibrated SFP's readings.
+                    self.assertAlmostEqual(diagnostics["supply_v"], 3.3, delta=0.05)
+                self.assertEqual(served_json["vendor"], decoded["vendor"])
+
+                self.assertExit(report, 0)
+                shown = report.stdout
+                self.assertIn(f"Type              {TYPES[kind]}\n", shown)
+                self.assertIn(f"Part number       {decoded['vendor']['part_number']}\n", shown)
+                heading = next(line for line in shown.splitlines() if line.startswith("Diagnostics"))
+                self.assertEqual(heading.split(),
+                                 ["Diagnostics", "Module"] + [word for lane in range(1, LANES[kind] + 1)
+                                                              for word in ("Lane", str(lane))]
+                                 + ["Low", "alarm", "Low", "warn", "High", "warn", "High", "alarm"])
+                supply_row = next(line for line in shown.splitlines() if line.startswith("Supply (V)"))
+                self.assertIn(f"{supply:.4f}", supply_row)
+
+    def test_vendor_name_is_what_the_memory_holds(self):
+        board = BoardProgram("--module", "sfp")
+        try:
+            decoded = json.loads(self.module_json(board.address))
+            # SFF-8472: the vendor name is A0h bytes 20-35, space padded.
+            raw = run_bravik("i2c", "read", "--device", "0xA0", "--offset", "20", "--count", "16", board=board.address)
+        finally:
+            board.stop()
+        self.assertExit(raw, 0)
+        name = b"".join(row[1] for row in cli.parse_hex_dump(raw.stdout))
+        self.assertEqual(decoded["vendor"]["name"], name.decode("ascii").rstrip(" "))
+
+    def test_no_module_and_unknown_devices_are_one_line_errors(self):
+        board = BoardProgram("--module", "none")
+        try:
+            absent = run_bravik("module", board=board.address)
+            absent_json = run_bravik("module", "--json", board=board.address)
+            monitor = run_bravik("monitor", "--module", "--count", "1", board=board.address)
+        finally:
+            board.stop()
+        for result in (absent, absent_json, monitor):
+            self.assertExit(result, BOARD_FAILURE_EXIT)
+            self.assertEqual(result.stdout, "")
+            self.assertEqual(lines(result.stderr),
+                             [f"bravik: no module answers at device 0xA0 on board {board.address} (slot 0)"])
+
+    def test_bad_usage_exits_2(self):
+        for arguments in (["module", "--json", "--raw", "-"], ["module", "--device", "256"],
+                          ["monitor", "--diagnostics-device", "0x100"]):
+            with self.subTest(arguments):
+                self.assertExit(run_bravik(*arguments), USAGE_EXIT)
+
+    def module_json(self, address):
+        result = run_bravik("module", "--json", board=address)
+        self.assertExit(result, 0)
+        self.assertEqual(len(lines(result.stdout)), 1, "one JSON object on one line")
+        return result.stdout
+
+
+class MonitorModule(CliTestCase):
+    def test_samples_and_csv_carry_the_module_columns(self):
+        board = BoardProgram("--module", "qsfp28")
+        try:
+            self.assertExit(run_bravik("reg", "write", "0", "53", "3300", board=board.address), 0)
+            with tempfile.TemporaryDirectory() as folder:
+                path = os.path.join(folder, "run.csv")
+                shown = run_bravik("monitor", "--module", "--count", "2", "--interval", "0.05", "--csv", path,
+                                   board=board.address)
+                with open(path, encoding="ascii") as log:
+                    rows = [line.split(",") for line in log.read().splitlines()]
+                # Appending to that log takes the same columns; a log of the board alone is refused.
+                appended = run_bravik("monitor", "--module", "--count", "1", "--csv", path, "--append",
+                                      board=board.address)
+                plain = os.path.join(folder, "plain.csv")
+                self.assertExit(run_bravik("monitor", "--count", "1", "--csv", plain, board=board.address), 0)
+                mixed = run_bravik("monitor", "--module", "--count", "1", "--csv", plain, "--append",
+                                   board=board.address)
+        finally:
+            board.stop()
+        self.assertExit(shown, 0)
+        output = lines(shown.stdout)
+        self.assertEqual(len(output), 3)
+        self.assertIn("Mod C", output[0])
+        self.assertIn("L4 RX mW", output[0])
+        lane_columns = [f"lane{lane}_{name}" for lane in range(1, 5)
+                        for name in ("tx_bias_ma", "tx_power_mw", "rx_power_mw")]
+        self.assertEqual(rows[0][10:], ["module_temperature_c", "module_supply_v"] + lane_columns)
+        self.assertEqual(len(rows), 3)
+        for row in rows[1:]:
+            self.assertEqual(len(row), len(rows[0]))
+            self.assertAlmostEqual(float(row[11]), 3.3, delta=0.05)
+            self.assertGreater(float(row[12]), 0, "a powered laser draws bias current")
+        self.assertExit(appended, 0)
+        self.assertExit(mixed, BOARD_FAILURE_EXIT)
+        self.assertIn("is a log of other columns", mixed.stderr)
+
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__)
+    parser.add_argument("--bravik", required=True)
+    parser.add_argument("--board-program", required=True)
+    parser.add_argument("--runner", nargs="*", default=[], help="prefix for every program run (Wine)")
+    cli.options = parser.parse_args()
+    loader = unittest.TestLoader()
+    suite = unittest.TestSuite(loader.loadTestsFromTestCase(case) for case in (ModuleCommand, MonitorModule))
+    result = unittest.TextTestRunner(verbosity=2).run(suite)
+    return 0 if result.wasSuccessful() else 1
+
+
+if __name__ == "__main__":
+    sys.exit(main())
