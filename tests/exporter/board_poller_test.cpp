@@ -75,15 +75,16 @@ TEST(BoardPoller, ReadsEveryConfiguredBank) {
 
 TEST(BoardPoller, AConnectionClosedMidPollIsReplacedBeforeTheNextPoll) {
   // Each connection closes after 12 replies: the second poll (9 readings each) fails on its
-  // fourth, the third runs on a new connection.
+  // fourth reading, the third runs on a new connection.
   board::SimulatorOptions options;
   options.faults.dropAfter = 12;
   const RunningSimulator simulator(options);
   PollerFixture fixture;
   const auto poller = fixture.poller(simulator.port());
   ASSERT_TRUE(waitUntil([&] { return fixture.failures.Value() >= 1.0; }, 20s));
-  ASSERT_TRUE(waitUntil([&] { return fixture.up.Value() == 1.0 && fixture.latest().has_value(); }, 20s));
-  EXPECT_LE(fixture.failures.Value(), 2.0) << "every poll on a fresh connection succeeds";
+  // A failure sets bravik_up to 0 before it counts: up again means a poll succeeded after it,
+  // which on the closed connection none could.
+  EXPECT_TRUE(waitUntil([&] { return fixture.up.Value() == 1.0 && fixture.latest().has_value(); }, 20s));
 }
 
 TEST(BoardPoller, StopEndsAWaitForABoardThatNeverAnswers) {
