@@ -51,8 +51,10 @@ class Process:
 
     def __init__(self, arguments, name):
         self.name = name
+        # Standard error into a file, which never fills as an unread pipe would.
+        self.errors = tempfile.TemporaryFile()
         self.process = subprocess.Popen([str(argument) for argument in arguments], stdout=subprocess.PIPE,
-                                        stderr=subprocess.PIPE)
+                                        stderr=self.errors)
         self.port = self._wait_for_port()
 
     def _wait_for_port(self):
@@ -83,7 +85,7 @@ class Process:
             self.process.wait(timeout=STOP_BOUND)
             status = None
         self.process.stdout.close()
-        self.process.stderr.close()
+        self.errors.close()
         return status
 
 
@@ -123,7 +125,7 @@ class Prometheus:
                 ["prometheus" if options.prometheus is None else options.prometheus, f"--config.file={config}",
                  f"--storage.tsdb.path={folder}/data-{attempt}", f"--web.listen-address={LOOPBACK}:{self.port}",
                  "--log.level=warn"],
-                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
+                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
             if self._wait_until_ready():
                 return
             self.stop()
@@ -176,7 +178,6 @@ class Prometheus:
         except subprocess.TimeoutExpired:
             self.process.kill()
             self.process.wait(timeout=STOP_BOUND)
-        self.process.stderr.close()
 
 
 def poll_until(condition, bound):
