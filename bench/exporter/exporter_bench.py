@@ -14,8 +14,6 @@ import gzip
 import os
 import platform
 import re
-import select
-import signal
 import socket
 import statistics
 import subprocess
@@ -36,37 +34,13 @@ SCRAPE_GOAL_MS = 50.0
 FRESH_SECONDS = 2.5  # a live board polled every second has a last poll younger than this
 TICKS = os.sysconf("SC_CLK_TCK")
 
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
+from listening_program import ListeningProgram  # noqa: E402
 
-class Program:
-    """A program that prints "listening on ADDRESS:PORT", stopped by its PID."""
 
-    def __init__(self, arguments):
-        self.process = subprocess.Popen([str(argument) for argument in arguments], stdout=subprocess.PIPE,
-                                        stderr=subprocess.DEVNULL)
-        deadline = time.monotonic() + START_BOUND
-        pending = b""
-        self.port = None
-        while self.port is None and time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
-            chunk = os.read(self.process.stdout.fileno(), 4096) if ready else b""
-            if not chunk:
-                break
-            pending += chunk
-            match = re.search(rb"listening on [0-9.]+:(\d+)", pending)
-            self.port = int(match.group(1)) if match else None
-        if self.port is None:
-            self.stop()
-            raise SystemExit(f"{arguments[0]} did not say where it listens")
+def started(arguments):
+    return ListeningProgram(arguments, START_BOUND, STOP_BOUND)
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            self.process.wait(timeout=STOP_BOUND)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=STOP_BOUND)
-        self.process.stdout.close()
 
 
 def cpu_seconds(pid):
@@ -124,9 +98,9 @@ def main():
     refusing = socket.socket()
     refusing.bind((LOOPBACK, 0))
     try:
-        simulators = [Program([arguments.board_program, "--port", 0]) for _ in range(arguments.simulators)]
+        simulators = [started([arguments.board_program, "--port", 0]) for _ in range(arguments.simulators)]
         programs += simulators
-        closing = Program([arguments.board_program, "--port", 0, "--drop-after", 4])
+        closing = started([arguments.board_program, "--port", 0, "--drop-after", 4])
         programs.append(closing)
         for simulator in simulators:
             subprocess.run([arguments.bravik, "--board", f"{LOOPBACK}:{simulator.port}", "reg", "write", "0",
@@ -140,7 +114,7 @@ def main():
         with tempfile.TemporaryDirectory() as folder:
             config = Path(folder) / "exporter.yml"
             config.write_text("\n".join(lines) + "\n")
-            exporter = Program([arguments.exporter, "--web.listen-address", f"{LOOPBACK}:0", "--config.file", config])
+            exporter = started([arguments.exporter, "--web.listen-address", f"{LOOPBACK}:0", "--config.file", config])
             programs.append(exporter)
             pid = exporter.process.pid
             # Every board connected and polled a few times before measuring.

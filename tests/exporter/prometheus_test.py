@@ -14,10 +14,7 @@ every wait is bounded.
 """
 import argparse
 import json
-import os
 import re
-import select
-import signal
 import socket
 import subprocess
 import sys
@@ -29,6 +26,9 @@ import urllib.request
 from pathlib import Path
 
 import yaml
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+from listening_program import ListeningProgram  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
 START_BOUND = 30  # seconds for a program to say where it listens
@@ -46,51 +46,13 @@ POLL_PAUSE = 0.5  # seconds between two questions of a bounded wait
 options = None  # set in main
 
 
-class Process:
-    """A program that prints "listening on ADDRESS:PORT", stopped by its PID."""
-
-    def __init__(self, arguments, name):
-        self.name = name
-        # Standard error into a file, which never fills as an unread pipe would.
-        self.errors = tempfile.TemporaryFile()
-        self.process = subprocess.Popen([str(argument) for argument in arguments], stdout=subprocess.PIPE,
-                                        stderr=self.errors)
-        self.port = self._wait_for_port()
-
-    def _wait_for_port(self):
-        deadline = time.monotonic() + START_BOUND
-        pending = b""
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], max(0.0, deadline - time.monotonic()))
-            if not ready:
-                break
-            chunk = os.read(self.process.stdout.fileno(), 4096)
-            if not chunk:
-                break
-            pending += chunk
-            match = re.search(rb"listening on [0-9.]+:(\d+)", pending)
-            if match:
-                return int(match.group(1))
-        self.stop()
-        raise AssertionError(f"{self.name} did not say where it listens: {pending!r}")
-
-    def stop(self):
-        """Stops the program with SIGTERM and returns its exit status."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-        try:
-            status = self.process.wait(timeout=STOP_BOUND)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=STOP_BOUND)
-            status = None
-        self.process.stdout.close()
-        self.errors.close()
-        return status
-
-
 def start_board(port=0):
-    return Process([options.board_program, "--port", port], "bravik-board")
+    return ListeningProgram([options.board_program, "--port", port], START_BOUND, STOP_BOUND)
+
+
+def start_exporter(*arguments):
+    return ListeningProgram([options.exporter, "--web.listen-address", f"{LOOPBACK}:0", *arguments], START_BOUND,
+                            STOP_BOUND)
 
 
 def set_supply(port, millivolts):
@@ -257,11 +219,8 @@ boards:
   - name: refusing
     address: {LOOPBACK}:{cls.refusing.getsockname()[1]}
 """)
-        cls.exporter = cls._started(Process(
-            [options.exporter, "--web.listen-address", f"{LOOPBACK}:0", "--config.file", config], "exporter"))
-        cls.second_exporter = cls._started(Process(
-            [options.exporter, "--web.listen-address", f"{LOOPBACK}:0", "--board",
-             f"other-host-a={LOOPBACK}:{cls.board_a.port}"], "second exporter"))
+        cls.exporter = cls._started(start_exporter("--config.file", config))
+        cls.second_exporter = cls._started(start_exporter("--board", f"other-host-a={LOOPBACK}:{cls.board_a.port}"))
         cls.instance = f"{LOOPBACK}:{cls.exporter.port}"
         cls.prometheus = Prometheus(cls.folder.name, [cls.instance, f"{LOOPBACK}:{cls.second_exporter.port}"],
                                     options.rules)
@@ -349,8 +308,7 @@ boards:
         self.assertEqual(self.prometheus.values('bravik_up{board="b"}', "board"), {"b": 1.0})
 
     def test_zz_the_exporter_stops_cleanly_on_sigterm(self):
-        exporter = Process([options.exporter, "--web.listen-address", f"{LOOPBACK}:0", "--board",
-                            f"x={LOOPBACK}:{self.silent.getsockname()[1]}"], "exporter")
+        exporter = start_exporter("--board", f"x={LOOPBACK}:{self.silent.getsockname()[1]}")
         self.assertEqual(exporter.stop(), 0)
 
 
