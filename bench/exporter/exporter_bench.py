@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """bravik_exporter at rack scale: many boards, many connections to a few simulators, each board
-polled every second, with one board that never answers, one that refuses and one that closes its
-connection in the middle of every poll. Measures the exporter's CPU and memory, the time of a
+polled every second (without modules, then with one in every board), with one board that never
+answers, one that refuses and one that closes its connection in the middle of every poll. Measures the exporter's CPU and memory, the time of a
 scrape, and whether every live board's values stay current; writes a Markdown section.
 
     exporter_bench.py --exporter PATH --board-program PATH --bravik PATH
@@ -77,22 +77,8 @@ def series(text, name):
     return found
 
 
-def main():
-    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
-    parser.add_argument("--exporter", required=True)
-    parser.add_argument("--board-program", required=True)
-    parser.add_argument("--bravik", required=True)
-    parser.add_argument("--boards", type=int, default=1000)
-    parser.add_argument("--simulators", type=int, default=4)
-    parser.add_argument("--seconds", type=float, default=30.0)
-    parser.add_argument("--output", type=Path)
-    parser.add_argument("--smoke", action="store_true", help="20 boards for 3 s; no goal judged")
-    arguments = parser.parse_args()
-    if arguments.smoke:
-        arguments.boards, arguments.simulators, arguments.seconds = 20, 2, 3.0
-    faulty = 3
-    live = arguments.boards - faulty
-
+def measure(arguments, live, modules):
+    """One exporter run: the figures of a table column."""
     programs = []
     silent = socket.create_server((LOOPBACK, 0), backlog=64)
     refusing = socket.socket()
@@ -107,7 +93,8 @@ def main():
                             SUPPLY_REGISTER, SUPPLY_MILLIVOLTS], check=True, capture_output=True, timeout=60)
         lines = ["poll_interval: 1s", "boards:"]
         for index in range(live):
-            lines += [f"  - name: b{index:04d}", f"    address: {LOOPBACK}:{simulators[index % len(simulators)].port}"]
+            lines += [f"  - name: b{index:04d}", f"    address: {LOOPBACK}:{simulators[index % len(simulators)].port}",
+                      f"    module: {'true' if modules else 'false'}"]
         for name, port in (("silent", silent.getsockname()[1]), ("refusing", refusing.getsockname()[1]),
                            ("closing", closing.port)):
             lines += [f"  - name: {name}", f"    address: {LOOPBACK}:{port}"]
@@ -124,75 +111,107 @@ def main():
                 if sum(series(text, "bravik_up").values()) >= live:
                     break
             start_cpu, start = cpu_seconds(pid), time.monotonic()
-            timings = {True: [], False: []}
-            stale_rounds = 0
-            down_live = set()
-            sizes = {}
+            figures = {"timings": {True: [], False: []}, "sizes": {}, "stale": 0, "down": set(), "no_module": set()}
             pause = arguments.seconds / SCRAPES
             for round_number in range(SCRAPES):
                 next_round = start + (round_number + 1) * pause
                 compressed = round_number % 2 == 0
                 elapsed, text, size = scrape(exporter.port, compressed)
-                timings[compressed].append(elapsed * 1000)
-                sizes[compressed] = size
+                figures["timings"][compressed].append(elapsed * 1000)
+                figures["sizes"][compressed] = size
                 now = time.time()
                 up = series(text, "bravik_up")
                 last = series(text, "bravik_last_poll_timestamp_seconds")
                 live_names = [name for name in up if name.startswith("b")]
-                down_live |= {name for name in live_names if up[name] != 1.0}
+                figures["down"] |= {name for name in live_names if up[name] != 1.0}
                 if any(now - last[name] > FRESH_SECONDS for name in live_names):
-                    stale_rounds += 1
+                    figures["stale"] += 1
+                if modules:
+                    figures["no_module"] |= set(live_names) - set(series(text, "bravik_module_info"))
                 time.sleep(max(0.0, next_round - time.monotonic()))
-            elapsed_seconds = time.monotonic() - start
-            cores = (cpu_seconds(pid) - start_cpu) / elapsed_seconds
-            rss_kib = int(status_field(pid, "VmRSS"))
-            threads = status_field(pid, "Threads")
+            figures["cores"] = (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
+            figures["rss_mib"] = int(status_field(pid, "VmRSS")) / 1024
+            figures["threads"] = status_field(pid, "Threads")
+            figures["faults"] = [up.get(name) for name in ("silent", "refusing", "closing")]
             exporter.stop()
             programs.remove(exporter)
-            fault_states = {name: up.get(name) for name in ("silent", "refusing", "closing")}
     finally:
         for program in programs:
             program.stop()
         silent.close()
         refusing.close()
+    return figures
 
-    all_ms = timings[True] + timings[False]
+
+def main():
+    parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
+    parser.add_argument("--exporter", required=True)
+    parser.add_argument("--board-program", required=True)
+    parser.add_argument("--bravik", required=True)
+    parser.add_argument("--boards", type=int, default=1000)
+    parser.add_argument("--simulators", type=int, default=4)
+    parser.add_argument("--seconds", type=float, default=30.0)
+    parser.add_argument("--output", type=Path)
+    parser.add_argument("--smoke", action="store_true", help="20 boards for 3 s; no goal judged")
+    arguments = parser.parse_args()
+    if arguments.smoke:
+        arguments.boards, arguments.simulators, arguments.seconds = 20, 2, 3.0
+    live = arguments.boards - 3
+    runs = [measure(arguments, live, modules) for modules in (False, True)]
+
     judged = not arguments.smoke
     met = lambda ok: ("yes" if ok else "**no**") if judged else "-"  # noqa: E731
-    plain_median = statistics.median(timings[False])
-    gzip_median = statistics.median(timings[True])
+
+    def row(figure, values, goal="-", passed=None):
+        """`passed`: one verdict per column, or None."""
+        verdict = "-" if passed is None else " / ".join(met(ok) for ok in passed)
+        return f"| {figure} | {' | '.join(values)} | {goal} | {verdict} |"
+
+    def scrape_row(compressed, label):
+        values = [f"{statistics.median(run['timings'][compressed]):.1f} / {max(run['timings'][compressed]):.1f} ms "
+                  f"({run['sizes'][compressed] / 1024:.0f} KiB)" for run in runs]
+        return row(f"Scrape, {label}: median / longest", values, f"under {SCRAPE_GOAL_MS:.0f} ms",
+                   [max(run["timings"][compressed]) < SCRAPE_GOAL_MS for run in runs])
+
+    faults = [", ".join("none" if value is None else f"{value:g}" for value in run["faults"]) for run in runs]
     section = [
         "## Exporter at rack scale",
         "",
         ("**Smoke run**: figures carry no meaning. " if arguments.smoke else "")
         + f"`bench/exporter/exporter_bench.py` (run by `scripts/bench-exporter`): {arguments.boards} boards in one "
-        f"`bravik_exporter`, {live} of them spread over {arguments.simulators} `bravik-board` simulators (one "
-        "connection each), plus a listener that never answers, a port that refuses and a simulator that closes "
-        "each connection after 4 replies (a poll needs 9); every board polled every second, bank 0. "
-        f"{SCRAPES} scrapes over {arguments.seconds:.0f} s, alternately plain and gzip-compressed (as Prometheus "
-        "asks), after a warm-up.",
+        f"`bravik_exporter`, {live} of them on {arguments.simulators} `bravik-board` simulators (a connection "
+        "each), plus a listener that never answers, a port that refuses and a simulator that closes each "
+        "connection after 4 replies (a poll needs 9); every board polled every second, bank 0; once without "
+        "modules, once with the module (the simulator's SFP) read in every live board. "
+        f"{SCRAPES} scrapes over {arguments.seconds:.0f} s each, alternately plain and gzip-compressed (as "
+        "Prometheus asks), after a warm-up.",
         "",
         f"- Machine: {platform.processor() or platform.machine()}, {os.cpu_count()} cores, Linux "
         f"{platform.release()}; load average at the end {', '.join(f'{v:.2f}' for v in os.getloadavg())}",
         "",
-        "| Figure | Measured | Goal | Met |",
-        "|---|---|---|---|",
-        f"| Exporter CPU | {cores:.2f} cores | under {CPU_GOAL_CORES} | {met(cores < CPU_GOAL_CORES)} |",
-        f"| Exporter memory (resident) | {rss_kib / 1024:.1f} MiB, {threads} threads | - | - |",
-        f"| Scrape, plain text ({sizes[False] / 1024:.0f} KiB), median / longest | {plain_median:.1f} / "
-        f"{max(timings[False]):.1f} ms | under {SCRAPE_GOAL_MS:.0f} ms | {met(max(timings[False]) < SCRAPE_GOAL_MS)} |",
-        f"| Scrape, gzip ({sizes[True] / 1024:.0f} KiB), median / longest | {gzip_median:.1f} / "
-        f"{max(timings[True]):.1f} ms | under {SCRAPE_GOAL_MS:.0f} ms | {met(max(timings[True]) < SCRAPE_GOAL_MS)} |",
-        f"| Scrapes in which a live board's last poll was older than {FRESH_SECONDS} s | {stale_rounds} of {SCRAPES} "
-        f"| 0 | {met(stale_rounds == 0)} |",
-        f"| Live boards ever down | {len(down_live)} of {live} | 0 | {met(not down_live)} |",
-        f"| bravik_up of the silent, refusing and closing boards at the end | "
-        f"{', '.join(f'{value:g}' if value is not None else 'none' for value in fault_states.values())} | 0, 0, 0 "
-        f"| {met(all(value == 0.0 for value in fault_states.values()))} |",
+        "| Figure | No modules | A module in every board | Goal | Met |",
+        "|---|---|---|---|---|",
+        row("Exporter CPU", [f"{run['cores']:.2f} cores" for run in runs], f"under {CPU_GOAL_CORES}",
+            [run["cores"] < CPU_GOAL_CORES for run in runs]),
+        row("Exporter memory (resident)", [f"{run['rss_mib']:.1f} MiB, {run['threads']} threads" for run in runs]),
+        scrape_row(False, "plain text"),
+        scrape_row(True, "gzip"),
+        row(f"Scrapes in which a live board's last poll was older than {FRESH_SECONDS} s",
+            [f"{run['stale']} of {SCRAPES}" for run in runs], "0", [run["stale"] == 0 for run in runs]),
+        row("Live boards ever down", [f"{len(run['down'])} of {live}" for run in runs], "0",
+            [not run["down"] for run in runs]),
+        row("Live boards ever without their module's series", ["-", f"{len(runs[1]['no_module'])} of {live}"], "0",
+            [not runs[1]["no_module"]]),
+        row("bravik_up of the silent, refusing and closing boards at the end", faults, "0, 0, 0",
+            [run["faults"] == [0.0, 0.0, 0.0] for run in runs]),
         "",
-        f"Scrape time is the wall time of one HTTP GET of `/metrics` from this script, {len(all_ms)} in all; CPU is "
-        "the exporter's user and system time over the measured span, from `/proc/PID/stat`; memory is its "
-        "`VmRSS` at the end.",
+        f"Scrape time is the wall time of one HTTP GET of `/metrics` from this script; CPU is the exporter's user "
+        "and system time over the measured span, from `/proc/PID/stat`; memory is its `VmRSS` at the end. Met: "
+        "one verdict per column.",
+        "",
+        "A scrape's time is nearly all prometheus-cpp's text serializer and, for gzip, zlib: it grows with the "
+        "series, 13 a board without a module and 39 with an SFP (20 of them its alarm and warning flags). "
+        "The exporter's own part, gathering the latest polls, is a few percent of it.",
         "",
     ]
     text = "\n".join(section)
