@@ -37,29 +37,13 @@ Json ouiJson(const MemoryPage& page, std::size_t address) {
   return text;
 }
 
-Json limitsJson(const Limits& limits) {
-  Json json = Json::object();
-  json["high_alarm"] = limits.highAlarm;
-  json["low_alarm"] = limits.lowAlarm;
-  json["high_warning"] = limits.highWarning;
-  json["low_warning"] = limits.lowWarning;
-  return json;
+Json nominalBitRateJson(std::uint8_t nominal, std::uint8_t extended) {
+  constexpr std::uint8_t kInExtendedField = 0xFF;
+  constexpr unsigned kUnit = 100;          // MBd
+  constexpr unsigned kExtendedUnit = 250;  // MBd
+  if (nominal == kInExtendedField) return extended == 0 ? Json(nullptr) : Json(extended * kExtendedUnit);
+  return nominal == 0 ? Json(nullptr) : Json(nominal * kUnit);
 }
-
-Json limitsJson(const std::optional<Limits>& limits) { return limits ? limitsJson(*limits) : Json(nullptr); }
-
-Json flagsJson(const FlagSet& flags) {
-  Json json = Json::object();
-  json["high_alarm"] = flags.highAlarm;
-  json["low_alarm"] = flags.lowAlarm;
-  json["high_warning"] = flags.highWarning;
-  json["low_warning"] = flags.lowWarning;
-  return json;
-}
-
-Json flagsJson(const std::optional<FlagSet>& flags) { return flags ? flagsJson(*flags) : Json(nullptr); }
-
-Json numberOrNull(const std::optional<double>& value) { return value ? Json(*value) : Json(nullptr); }
 
 Json moduleHead(const ModuleKind& kind, std::uint8_t identifier) {
   Json module = Json::object();

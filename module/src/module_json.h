@@ -38,26 +38,32 @@ Json vendorJson(const MemoryPage& page, const VendorFields& fields);
 // "00:17:6a"; null for 00:00:00, which the standards define as "unspecified".
 Json ouiJson(const MemoryPage& page, std::size_t address);
 
-// A quantity's four thresholds, already in their units.
-struct Limits {
-  double highAlarm;
-  double lowAlarm;
-  double highWarning;
-  double lowWarning;
+// A quantity's four levels: its thresholds (in the quantity's unit) or its flags.
+template <typename Value>
+struct Levels {
+  Value highAlarm;
+  Value lowAlarm;
+  Value highWarning;
+  Value lowWarning;
 };
-Json limitsJson(const Limits& limits);
-Json limitsJson(const std::optional<Limits>& limits);
+using Limits = Levels<double>;
+using FlagSet = Levels<bool>;
 
-struct FlagSet {
-  bool highAlarm;
-  bool lowAlarm;
-  bool highWarning;
-  bool lowWarning;
-};
-Json flagsJson(const FlagSet& flags);
-Json flagsJson(const std::optional<FlagSet>& flags);
+template <typename Value>
+Json levelsJson(const Levels<Value>& levels) {
+  Json json = Json::object();
+  json["high_alarm"] = levels.highAlarm;
+  json["low_alarm"] = levels.lowAlarm;
+  json["high_warning"] = levels.highWarning;
+  json["low_warning"] = levels.lowWarning;
+  return json;
+}
+inline Json limitsJson(const Limits& limits) { return levelsJson(limits); }
+inline Json flagsJson(const FlagSet& flags) { return levelsJson(flags); }
 
-Json numberOrNull(const std::optional<double>& value);
+// A nominal bit rate field in 100 MBd: 0 is unspecified (null), 0xFF sends the reader to the
+// field in 250 MBd units, `extended`.
+Json nominalBitRateJson(std::uint8_t nominal, std::uint8_t extended);
 
 // The start every decode shares: type, identifier, description.
 Json moduleHead(const ModuleKind& kind, std::uint8_t identifier);

@@ -15,9 +15,6 @@ constexpr VendorFields kVendorFields{20, 37, 40, 56, 4, 68, 84};
 constexpr std::uint8_t kCopperCableBits = 0x0C;
 constexpr unsigned kExternallyCalibratedBit = 4;
 constexpr unsigned kAlarmFlagsImplementedBit = 7;  // 0xA0 byte 93
-constexpr std::uint8_t kBitRateInByte66 = 0xFF;
-constexpr unsigned kBitRateUnit = 100;          // byte 12, MBd
-constexpr unsigned kExtendedBitRateUnit = 250;  // byte 66, MBd
 
 // The monitors at 0xA2 96-105 and the first threshold (high alarm) of each at 0-39.
 enum class Quantity { temperature, supply, bias, txPower, rxPower };
@@ -103,15 +100,6 @@ FlagSet flagsOf(const MemoryPage& diagnostics, Quantity quantity) {
           isSet(kWarnings, highBit - 1)};
 }
 
-Json nominalBitRate(const MemoryPage& identification) {
-  const std::uint8_t nominal = identification.byte(12);
-  if (nominal == kBitRateInByte66) {
-    const std::uint8_t extended = identification.byte(66);
-    return extended == 0 ? Json(nullptr) : Json(extended * kExtendedBitRateUnit);
-  }
-  return nominal == 0 ? Json(nullptr) : Json(nominal * kBitRateUnit);
-}
-
 Json wavelength(const MemoryPage& identification) {
   if ((identification.byte(8) & kCopperCableBits) != 0) return nullptr;
   const std::uint16_t nanometres = identification.word(60);
@@ -130,7 +118,7 @@ Json decodeSff8472(std::span<const std::uint8_t> image, const ModuleKind& kind) 
   module["connector"] = identification.byte(2);
   module["vendor"] = vendorJson(identification, kVendorFields);
   module["wavelength_nm"] = wavelength(identification);
-  module["nominal_bit_rate_mbd"] = nominalBitRate(identification);
+  module["nominal_bit_rate_mbd"] = nominalBitRateJson(identification.byte(12), identification.byte(66));
 
   std::array<ChecksumResult, 3> checks{ChecksumResult{"base", identification.checksumMatches(0, 62, 63)},
                                        ChecksumResult{"extended", identification.checksumMatches(64, 94, 95)},

@@ -16,9 +16,6 @@ constexpr std::size_t kLaneCount = 4;
 constexpr unsigned kFirstCopperTechnology = 0x0A;
 constexpr double kWavelengthUnit = 0.05;      // nm, bytes 186-187
 constexpr unsigned kTxPowerSupportedBit = 2;  // page 00h byte 220
-constexpr std::uint8_t kBitRateInByte222 = 0xFF;
-constexpr unsigned kBitRateUnit = 100;
-constexpr unsigned kExtendedBitRateUnit = 250;
 
 // Lower page monitors: temperature 22, supply 26, then per lane rx power, tx bias, tx power.
 constexpr std::size_t kTemperature = 22;
@@ -61,15 +58,6 @@ double supplyAt(const MemoryPage& page, std::size_t address) { return voltsOf(pa
 double biasAt(const MemoryPage& page, std::size_t address) { return milliampsOf(page.word(address)); }
 double powerAt(const MemoryPage& page, std::size_t address) { return milliwattsOf(page.word(address)); }
 
-Json nominalBitRate(const MemoryPage& page00) {
-  const std::uint8_t nominal = page00.byte(140);
-  if (nominal == kBitRateInByte222) {
-    const std::uint8_t extended = page00.byte(222);
-    return extended == 0 ? Json(nullptr) : Json(extended * kExtendedBitRateUnit);
-  }
-  return nominal == 0 ? Json(nullptr) : Json(nominal * kBitRateUnit);
-}
-
 Json wavelength(const MemoryPage& page00) {
   if ((page00.byte(147) >> 4U) >= kFirstCopperTechnology) return nullptr;
   const std::uint16_t units = page00.word(186);
@@ -90,7 +78,7 @@ Json decodeSff8636(std::span<const std::uint8_t> image, const ModuleKind& kind) 
   module["connector"] = page00.byte(130);
   module["vendor"] = vendorJson(page00, kVendorFields);
   module["wavelength_nm"] = wavelength(page00);
-  module["nominal_bit_rate_mbd"] = nominalBitRate(page00);
+  module["nominal_bit_rate_mbd"] = nominalBitRateJson(page00.byte(140), page00.byte(222));
   const std::array checks{ChecksumResult{"base", page00.checksumMatches(128, 190, 191)},
                           ChecksumResult{"extended", page00.checksumMatches(192, 222, 223)}};
   addChecksums(module, checks);

@@ -1,0 +1,67 @@
+// Fuzzes the module decoder with any bytes as an image: the text it writes is the length it
+// reports, NUL-terminated, valid JSON, an error exactly for what it cannot decode; a buffer one
+// byte short gets nothing; the read plan names only pages of the standards.
+#include <BravikModule.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <nlohmann/json.hpp>
+#include <string>
+
+#include "support/oracle.h"
+
+namespace {
+
+using bravik::fuzz::require;
+
+constexpr std::size_t kFirstBytes = 256;
+
+bool isKnownPage(std::uint8_t page) {
+  return page == 0x01 || page == 0x02 || page == 0x03 || page == 0x10 || page == 0x11;
+}
+
+void checkPlan(const std::uint8_t* data, std::uint32_t length) {
+  std::uint8_t pages[9] = {0, 0, 0, 0, 0, 0, 0, 0, 0xEE};
+  std::uint8_t readDiagnostics = 0xEE;
+  const int32_t count = BravikModule_PlanRead(data, length, pages, 8, &readDiagnostics);
+  require(count >= -1 && count <= 4, "the plan has at most four pages");
+  require(pages[8] == 0xEE, "the plan stays inside its buffer");
+  if (count < 0) {
+    require(readDiagnostics == 0xEE, "a refused plan writes nothing");
+    return;
+  }
+  require(length >= kFirstBytes, "a plan needs 256 bytes");
+  require(readDiagnostics <= 1, "the diagnostics answer is 0 or 1");
+  require(count == 0 || readDiagnostics == 0, "pages and the diagnostics device never both follow");
+  for (int32_t at = 0; at < count; ++at) require(isKnownPage(pages[at]), "a planned page is one of the standards'");
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  const auto length = static_cast<std::uint32_t>(size);
+  const std::uint32_t needed = BravikModule_Decode(data, length, nullptr, 0);
+  std::string text(needed + 1, '#');
+  require(BravikModule_Decode(data, length, text.data(), needed + 1) == needed, "the same length twice");
+  require(text[needed] == '\0' && std::strlen(text.c_str()) == needed, "the text is as long as reported");
+
+  std::string shortBuffer(needed, '#');
+  require(BravikModule_Decode(data, length, shortBuffer.data(), needed) == needed, "a short buffer gets the length");
+  require(needed == 0 || (shortBuffer[0] == '\0' && shortBuffer.find_first_not_of('#', 1) == std::string::npos),
+          "a short buffer gets nothing but a NUL");
+
+  text.resize(needed);
+  const auto decoded = nlohmann::json::parse(text, nullptr, false);
+  require(decoded.is_object(), "the text is a JSON object");
+  const bool failed = decoded.contains("error");
+  require(failed != decoded.contains("type"), "either an error or a decoded module");
+  require(!(size < kFirstBytes) || failed, "fewer than 256 bytes cannot be decoded");
+  std::uint8_t pages[8];
+  std::uint8_t readDiagnostics = 0;
+  const bool known = size >= kFirstBytes && BravikModule_PlanRead(data, length, pages, 8, &readDiagnostics) >= 0;
+  require(known == !failed, "what the plan knows is what the decoder decodes");
+
+  checkPlan(data, length);
+  return 0;
+}
