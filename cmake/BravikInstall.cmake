@@ -193,7 +193,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/cli/README.md DESTINATION ${BRAVIK_DOC
         COMPONENT Documentation)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/board/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
         COMPONENT Documentation)
-foreach(guide csharp.md labview.md modules.md wireshark.md)
+foreach(guide csharp.md labview.md modules.md monitoring.md wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
     install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
   endif()

@@ -82,6 +82,14 @@ set(CPACK_POST_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianLdconfigTrigg
 # The Debian packages take their whole description from their component (below): its first line
 # is the package's summary. CPack would put the project's summary before it in every package.
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/BravikCPackOptions.cmake)
+# bravik-tools: the exporter's config in /etc/bravik, a conffile that an upgrade leaves as the lab
+# edited it.
+if(TARGET bravik_exporter)
+  list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianConffiles.cmake)
+  set(BRAVIK_TOOLS_CONFFILES ${PROJECT_BINARY_DIR}/generated/tools-control/conffiles)
+  file(WRITE ${BRAVIK_TOOLS_CONFFILES} "/etc/bravik/exporter.yml\n")
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${BRAVIK_TOOLS_CONFFILES})
+endif()
 
 include(CPack)
 
@@ -91,7 +99,8 @@ cpack_add_component(Runtime DISPLAY_NAME "Bravik library"
 libBravik.so.1, the shared library through which programs talk to the test
 board over TCP: 29 plain C functions for register reads and writes, supply
 and measurement readings, settings, EEPROM bytes, I2C transfers and the
-board's own IPv4 settings.")
+board's own IPv4 settings; and libBravikModule.so.1, which decodes a
+pluggable module's memory (SFF-8472, SFF-8636, CMIS) into JSON.")
 if(WIN32)
   set(BRAVIK_DEVELOPMENT_FILES "the header Bravik.h, the import libraries Bravik.lib (Microsoft) and
 Bravik.dll.a (MinGW), the module-definition file Bravik.def and the CMake package.")
@@ -104,11 +113,13 @@ cpack_add_component(Development DISPLAY_NAME "Development files" DEPENDS Runtime
 For building C and C++ programs against the Bravik library:
 ${BRAVIK_DEVELOPMENT_FILES}")
 cpack_add_component(Tools DISPLAY_NAME "Tools" DEPENDS Runtime
-  DESCRIPTION "command-line tool and simulated board for the Bravik test board
+  DESCRIPTION "command-line tool, simulated board and exporter for the Bravik test board
 bravik reads and sets a board by hand: readings, registers, EEPROM, I2C,
-network settings, and a monitor that logs CSV. bravik-board simulates a board
-over TCP, with fault options, for tests and demonstrations without hardware.
-Both with their manual pages.")
+network settings, the module in the board, and a monitor that logs CSV.
+bravik-board simulates a board and its module over TCP, with fault options,
+for tests and demonstrations without hardware. bravik_exporter serves a rack
+of boards to Prometheus (a systemd unit and /etc/bravik/exporter.yml).
+All with their manual pages.")
 cpack_add_component(Python DISPLAY_NAME "Python package" DEPENDS Runtime
   DESCRIPTION "Python 3 binding of the Bravik test board's client library
 The package bravik: a Board class over the library through ctypes, with

@@ -9,6 +9,7 @@ import os
 import platform
 import re
 import subprocess
+import sys
 from dataclasses import dataclass
 from pathlib import Path
 
@@ -441,28 +442,52 @@ def write_report(arguments):
                   f"{arguments.operations}; functions of at least half an instruction per read.", ""]
         lines += table(["Instructions", "Function"], [(f"{count:.1f}", name) for count, name in top[client][:TOP_FUNCTIONS]])
     lines += ["", "## How each figure is measured", "", *METHOD.strip().splitlines(), ""]
-    lines += kept_fuzzing_section(arguments.output)
+    lines += kept_sections(arguments.output)
     arguments.output.parent.mkdir(parents=True, exist_ok=True)
     arguments.output.write_text("\n".join(lines))
 
 
-def kept_fuzzing_section(report: Path) -> list[str]:
-    """The fuzzing figures come from runs of scripts/fuzz, not from this script: the report's
-    section on them is carried over as it stands."""
+# Sections whose figures come from other runs (scripts/fuzz, scripts/bench-exporter): carried over
+# from the report as they stand.
+KEPT_SECTIONS = ("## Fuzzing", "## Exporter at rack scale")
+
+
+def kept_sections(report: Path) -> list[str]:
+    """The sections of KEPT_SECTIONS in the report as it stands, each as it is."""
     if not report.exists():
         return []
     kept: list[str] = []
+    keeping = False
     for line in report.read_text().splitlines():
         if line.startswith("## "):
-            if kept:
-                break
-            if line == "## Fuzzing":
-                kept.append(line)
-        elif kept:
+            keeping = line in KEPT_SECTIONS
+            if keeping:
+                while kept and not kept[-1].strip():
+                    kept.pop()
+                kept += ["", line] if kept else [line]
+                continue
+        if keeping:
             kept.append(line)
     while kept and not kept[-1].strip():
         kept.pop()
     return ["", *kept, ""] if kept else []
+
+
+def replace_section(report: Path, section: str) -> None:
+    """Puts `section` (Markdown starting with its "## " heading) in place of the report's section of
+    that heading, or at the end when the report has none."""
+    heading = section.splitlines()[0]
+    lines = report.read_text().splitlines() if report.exists() else []
+    start = next((index for index, line in enumerate(lines) if line == heading), None)
+    new = section.rstrip("\n").splitlines()
+    if start is None:
+        while lines and not lines[-1].strip():
+            lines.pop()
+        lines += ["", *new]
+    else:
+        end = next((index for index in range(start + 1, len(lines)) if lines[index].startswith("## ")), len(lines))
+        lines[start:end] = new + ([""] if end < len(lines) else [])
+    report.write_text("\n".join(lines) + "\n")
 
 
 METHOD = """
@@ -532,4 +557,7 @@ writes its report into the build folder).
 
 
 if __name__ == "__main__":
-    write_report(parse_arguments())
+    if len(sys.argv) == 5 and sys.argv[1] == "--replace-section" and sys.argv[3] == "--output":
+        replace_section(Path(sys.argv[4]), Path(sys.argv[2]).read_text())
+    else:
+        write_report(parse_arguments())

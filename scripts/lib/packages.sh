@@ -13,6 +13,7 @@ bravik_packages=(
   tshark wireshark-common
   mono-mcs mono-runtime
   help2man groff-base
+  prometheus-cpp-dev libyaml-cpp-dev prometheus python3-yaml
   python3-matplotlib python3-setuptools python3-wheel python3-pip python3-venv
 )
 
