@@ -11,6 +11,8 @@
 #include "platform/socket_platform.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -71,6 +73,21 @@ constexpr std::chrono::milliseconds kShortestSocketTimeout{100};
 // The socket's own time-out for a reply wait: short of it by more than the timer wheel's rounding.
 constexpr std::chrono::milliseconds socketTimeoutFor(std::chrono::milliseconds replyWait) noexcept {
   return replyWait * 3 / 4;
+}
+
+// The longest socket time-out set on any socket so far, and how late the kernel may end a wait
+// on it: a blocking call is made only when even that cannot end past the deadline. Anything
+// shorter left is waited for with poll(), which keeps the deadline.
+std::atomic<std::chrono::milliseconds::rep> longestSocketTimeout{0};
+
+constexpr std::chrono::milliseconds latestEndOf(std::chrono::milliseconds timeout) noexcept {
+  return timeout + timeout / 8 + std::chrono::milliseconds{10};
+}
+
+bool socketTimeoutEndsInTime(WaitMode mode, Deadline deadline) noexcept {
+  if (mode != WaitMode::prepared) return false;
+  const std::chrono::milliseconds timeout{longestSocketTimeout.load(std::memory_order_relaxed)};
+  return deadline - Clock::now() >= std::max(latestEndOf(timeout), kShortestSocketTimeout);
 }
 
 timeval timevalOf(std::chrono::milliseconds duration) noexcept {
@@ -134,35 +151,48 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   const int descriptor = descriptorOf(socket);
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
-  const timeval bound = timevalOf(socketTimeoutFor(replyWait));
+  const std::chrono::milliseconds timeout = socketTimeoutFor(replyWait);
+  auto longest = longestSocketTimeout.load(std::memory_order_relaxed);
+  while (longest < timeout.count() && !longestSocketTimeout.compare_exchange_weak(longest, timeout.count())) {
+  }
+  const timeval bound = timevalOf(timeout);
   const bool set = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
                    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
   if (!set) return std::nullopt;
   return WaitMode::prepared;
 }
 
-void discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket, WaitMode) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   std::uint8_t scratch[1024];
+  std::size_t discarded = 0;
   for (int receive = 0; receive < kMostReceives; ++receive) {
     const ssize_t count = ::recv(descriptorOf(socket), scratch, sizeof scratch, MSG_DONTWAIT);
-    if (count > 0) continue;
+    if (count > 0) {
+      discarded += static_cast<std::size_t>(count);
+      continue;
+    }
     if (count < 0 && errno == EINTR) continue;
-    return;
+    break;
   }
+  return discarded;
 }
 
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
-  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(); past that, for waits too
-  // short to have it set, and on sockets without it, poll() waits for room until the deadline.
+  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(), while that cannot end
+  // past the deadline; otherwise, and on sockets without it, poll() waits for room until the
+  // deadline. A signal sends the loop back to that choice: a blocking send restarted after one
+  // would start its time-out anew.
   const int descriptor = descriptorOf(socket);
-  const bool bySocket = mode == WaitMode::prepared && deadline - Clock::now() >= kShortestSocketTimeout;
-  const int flags = bySocket ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
   for (;;) {
+    const int flags = socketTimeoutEndsInTime(mode, deadline) ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
     const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), flags);
     if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (Clock::now() >= deadline) return {IoStatus::timedOut, 0};
+      continue;
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::failed, 0};
     const IoStatus room = waitFor(descriptor, POLLOUT, deadline);
     if (room != IoStatus::transferred) return {room, 0};
@@ -170,10 +200,9 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
 }
 
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode mode) noexcept {
-  // A socket without its own time-out, and a wait too short for one, are kept by poll().
-  if (mode != WaitMode::prepared || deadline - Clock::now() < kShortestSocketTimeout) {
-    return receiveMore(socket, buffer, deadline);
-  }
+  // A socket without its own time-out, and a wait that it could carry past the deadline, are kept
+  // by poll().
+  if (!socketTimeoutEndsInTime(mode, deadline)) return receiveMore(socket, buffer, deadline);
   const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
   // After a signal, or when the socket's time-out ends short of the deadline, poll() waits out
   // the rest precisely: a restarted recv() would start its time-out anew.
