@@ -41,6 +41,7 @@ int main(int argc, char** argv) {
   registerSlotScalingFigure(size);
   registerI2cWriteFigure(size);
   registerThroughputFigure(size);
+  registerSettleCostFigure(size);
 
   benchmark::AddCustomContext("run", size.smoke ? "smoke" : "full");
   benchmark::AddCustomContext("scaling_board", std::string(scalingBoardName()));

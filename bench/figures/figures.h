@@ -10,5 +10,6 @@ void registerHeapAllocationFigure(const RunSize& size);  // allocations per call
 void registerSlotScalingFigure(const RunSize& size);     // 1024 slots round robin against one
 void registerI2cWriteFigure(const RunSize& size);        // a 255-byte I2C write against its floor
 void registerThroughputFigure(const RunSize& size);      // the simulator's requests per second
+void registerSettleCostFigure(const RunSize& size);      // a fresh connection learning 1-byte write replies
 
 }  // namespace bravik::bench
