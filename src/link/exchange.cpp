@@ -81,11 +81,11 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
   std::size_t received = 0;
   bool succeeded = false;
   if (const SocketLease lease(call); lease.holdsSocket()) {
-    ReplyExpectations& expectations = call.replyExpectations();
-    const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
     // One deadline for the whole exchange: room to send, then every piece of the reply.
     const platform::Deadline deadline = platform::now() + replyWait();
+    ReplyExpectations& expectations = call.replyExpectations();
     expectations.lateBytesDiscarded(platform::discardPending(lease.socket(), lease.waitMode()));
+    const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
     succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, reply, needed, expected, deadline, received);
     expectations.exchangeEnded(shape, received, succeeded);
   }

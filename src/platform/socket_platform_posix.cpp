@@ -5,9 +5,11 @@
 // and a recv() that timed out leaves a POSIX socket fully usable. The kernel rounds such a time-out
 // to its timer wheel (a tick early, or up to an eighth late), so the socket's time-out is set a
 // quarter short of the reply wait, and when it expires the rest of the wait is spent in poll(),
-// which keeps the deadline to the millisecond. The same poll() serves the further pieces of a
-// reply, and waits too short for the timer wheel. Nothing here uses select(): descriptors of 1024
-// and above are normal with 1024 slots.
+// which keeps the deadline to the millisecond. A blocking send or receive is made only while its
+// time-out, rounded up, cannot carry it past the deadline (a send that waited for room leaves
+// less), and a signal sends it back to that choice: restarted, it would start its time-out anew.
+// The same poll() serves the further pieces of a reply, and waits too short for the timer wheel.
+// Nothing here uses select(): descriptors of 1024 and above are normal with 1024 slots.
 #include "platform/socket_platform.h"
 
 #include <arpa/inet.h>
@@ -75,19 +77,18 @@ constexpr std::chrono::milliseconds socketTimeoutFor(std::chrono::milliseconds r
   return replyWait * 3 / 4;
 }
 
-// The longest socket time-out set on any socket so far, and how late the kernel may end a wait
-// on it: a blocking call is made only when even that cannot end past the deadline. Anything
-// shorter left is waited for with poll(), which keeps the deadline.
-std::atomic<std::chrono::milliseconds::rep> longestSocketTimeout{0};
+// How long a blocking call bounded by the longest socket time-out set so far can last: the
+// time-out and the kernel's rounding of it. A blocking call is made only when even that cannot
+// end past the deadline; anything shorter left is waited for with poll(), which keeps it.
+std::atomic<std::chrono::milliseconds::rep> longestSocketWait{0};
 
-constexpr std::chrono::milliseconds latestEndOf(std::chrono::milliseconds timeout) noexcept {
-  return timeout + timeout / 8 + std::chrono::milliseconds{10};
+constexpr std::chrono::milliseconds longestWaitOf(std::chrono::milliseconds timeout) noexcept {
+  return std::max(timeout + timeout / 8 + std::chrono::milliseconds{10}, kShortestSocketTimeout);
 }
 
 bool socketTimeoutEndsInTime(WaitMode mode, Deadline deadline) noexcept {
-  if (mode != WaitMode::prepared) return false;
-  const std::chrono::milliseconds timeout{longestSocketTimeout.load(std::memory_order_relaxed)};
-  return deadline - Clock::now() >= std::max(latestEndOf(timeout), kShortestSocketTimeout);
+  return mode == WaitMode::prepared &&
+         deadline - Clock::now() >= std::chrono::milliseconds{longestSocketWait.load(std::memory_order_relaxed)};
 }
 
 timeval timevalOf(std::chrono::milliseconds duration) noexcept {
@@ -152,8 +153,9 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
   const std::chrono::milliseconds timeout = socketTimeoutFor(replyWait);
-  auto longest = longestSocketTimeout.load(std::memory_order_relaxed);
-  while (longest < timeout.count() && !longestSocketTimeout.compare_exchange_weak(longest, timeout.count())) {
+  const auto wait = longestWaitOf(timeout).count();
+  auto longest = longestSocketWait.load(std::memory_order_relaxed);
+  while (longest < wait && !longestSocketWait.compare_exchange_weak(longest, wait)) {
   }
   const timeval bound = timevalOf(timeout);
   const bool set = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
