@@ -113,10 +113,11 @@ extern "C" {
  * the socket that was created stays in the slot until `Disconnect`, which
  * then returns 1. Returns 0 also when the connection is established but
  * preparing its socket failed: the connection then stays in the slot and
- * works, its every transfer waiting for readiness within the same bounds. Text is read as inet_addr() reads it (so "10.1"
- * is 10.0.0.1); text that it cannot convert gives 0 without any connection
- * attempt. A socket that the slot already held is not closed:
- * call `Disconnect` before connecting a slot again.
+ * works, its every transfer waiting for readiness within the same bounds.
+ * Text is read as inet_addr() reads it (so "10.1" is 10.0.0.1); text that
+ * it cannot convert gives 0 without any connection attempt. A socket that
+ * the slot already held is not closed: call `Disconnect` before connecting
+ * a slot again.
  */
 BRAVIK_API uint8_t Connect(uint16_t connIndex, const char* ipText, uint16_t tcpPort);
 
