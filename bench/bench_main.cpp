@@ -43,6 +43,7 @@ int main(int argc, char** argv) {
   registerThroughputFigure(size);
   registerModuleDecodeFigure(size);
   registerModuleReadFigure(size);
+  registerSettleCostFigure(size);
 
   benchmark::AddCustomContext("run", size.smoke ? "smoke" : "full");
   benchmark::AddCustomContext("scaling_board", std::string(scalingBoardName()));

@@ -11,27 +11,50 @@
  *   success, 0 for failure. The flag is the only report of failure: the
  *   library keeps no error code, prints nothing and writes no log. An index
  *   of 1024 or more, a slot that holds no socket and a null pointer argument
- *   give 0 and send nothing.
+ *   give 0 and send nothing, with one exception: `I2C_Write` with a count of
+ *   0 sends nothing and returns 1 whatever its index and pointer.
  *
  * Outputs on failure
  *   A reading function stores its output on every call, also when it returns
  *   0 (unless its output pointer is null); the value then carries no meaning
  *   and callers go by the flag.
  *
+ * Replies
+ *   The protocol gives a reply no length and a board may send one in pieces,
+ *   so each connection gathers every reply to the size its board has shown
+ *   for that kind of exchange (register read, register write, I2C read, I2C
+ *   write segment; learned anew by each `Connect`): at first a register
+ *   reply of 3 bytes, for writes as for reads, and an I2C reply of the
+ *   frame's count, at least 1 byte. A call that has the bytes it decodes
+ *   (a read's 3 or count bytes, a write's first byte) but fewer than that
+ *   size waits up to 30 milliseconds for each further piece before it takes
+ *   the reply as complete. A board that answers a kind of exchange with
+ *   fewer bytes three times in a row teaches the connection the smaller
+ *   size: such a board costs each connection about 90 milliseconds, three
+ *   settle times, per kind, once. A reply longer than expected raises the
+ *   size at once, and the call then gathers pieces until none has come for
+ *   30 milliseconds. Gaps of up to 30 milliseconds between the pieces of a
+ *   reply of a fixed size are thus covered. What it cannot tell: a piece
+ *   that comes later than that, and a reply longer than expected whose
+ *   first pieces end exactly at the expected size; each is discarded before
+ *   the next request when it came by then, or taken as the start of the
+ *   next reply when it comes after that request went out.
+ *
  * Reply wait
  *   The wait is bounded per exchange: no exchange waits more than 3 seconds
- *   in all for room to send and for its complete reply, and one that has not
+ *   in all for room to send and for its complete reply, whatever the
+ *   operating system's socket time-outs and signals do, and one that has not
  *   had it by then fails its call with 0. A call makes one exchange per
  *   register access or I2C segment, so a two-access call (EEPROM_Read,
  *   EEPROM_Write, Set_VCC_noise_frequency, the address setters and readers)
  *   can wait up to 6 seconds, and an I2C write of 255 bytes, four segments,
  *   up to 12 seconds plus its pauses. Bytes already waiting on the slot when
- *   a request goes out (the surplus of a longer reply, a reply that came
- *   after its call gave up) are discarded first; bytes that arrive after the
- *   request went out are taken as its reply. The protocol numbers no replies,
- *   so a reply that comes later than the wait, but after the next request,
- *   is taken as that request's reply: after a call that failed, a caller
- *   that wants a clean stream calls Disconnect and Connect again. `Connect`
+ *   a request goes out (a reply that came after its call gave up, the late
+ *   piece of one) are discarded first; bytes that arrive after the request
+ *   went out are taken as its reply. The protocol numbers no replies, so a
+ *   reply that comes later than the wait, but after the next request, is
+ *   taken as that request's reply: after a call that failed, a caller that
+ *   wants a clean stream calls Disconnect and Connect again. `Connect`
  *   itself waits as long as the operating system takes to establish or
  *   refuse the connection.
  *
@@ -85,12 +108,16 @@ extern "C" {
  * Opens a TCP connection to the board at `ipText` (dotted IPv4 text, such as
  * "127.0.0.1") and `tcpPort` (host byte order) in slot `connIndex`.
  * Nothing goes to the board but the TCP handshake.
- * Returns 1 when the connection is established. Returns 0 when it is not:
+ * Returns 1 when the connection is established and its socket prepared for
+ * the bounded waits of its exchanges. Returns 0 when it is not established:
  * the socket that was created stays in the slot until `Disconnect`, which
- * then returns 1. Text is read as inet_addr() reads it (so "10.1"
- * is 10.0.0.1); text that it cannot convert gives 0 without any connection
- * attempt. A socket that the slot already held is not closed:
- * call `Disconnect` before connecting a slot again.
+ * then returns 1. Returns 0 also when the connection is established but
+ * preparing its socket failed: the connection then stays in the slot and
+ * works, its every transfer waiting for readiness within the same bounds.
+ * Text is read as inet_addr() reads it (so "10.1" is 10.0.0.1); text that
+ * it cannot convert gives 0 without any connection attempt. A socket that
+ * the slot already held is not closed: call `Disconnect` before connecting
+ * a slot again.
  */
 BRAVIK_API uint8_t Connect(uint16_t connIndex, const char* ipText, uint16_t tcpPort);
 
@@ -114,8 +141,8 @@ BRAVIK_API uint8_t Disconnect(uint16_t connIndex);
  * bits 11-14 = low four bits of `bank`, low bits = `reg`; a `reg` of 2048 or
  * more spills into the bank field); a write puts `*data` in bytes 6-7.
  * Reply: a read takes the register word from reply bytes 1 (low) and 2 (high)
- * and stores it in `*data`; a write waits for one reply byte and leaves
- * `*data` unchanged.
+ * and stores it in `*data`; a write needs one reply byte and leaves `*data`
+ * unchanged. Both gather the whole reply as "Replies" above says.
  * On a failed read `*data` receives a word that carries no meaning.
  */
 BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uint16_t bank, uint16_t reg,
@@ -236,8 +263,9 @@ BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t head
  * one frame and one reply each. `openingByte` travels in the first segment
  * only, `closingByte` in the last only. The call pauses 10 milliseconds after
  * every full 64-byte segment. A failed segment does not stop the transfer:
- * the rest is still sent. Returns 1 when every segment succeeded, and for a
- * count of 0, which sends nothing.
+ * the rest is still sent. Returns 1 when every segment succeeded. A count
+ * of 0 sends nothing and returns 1, also for an index of 1024 or more, an
+ * empty slot and a null `writeData`.
  */
 BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t headerByte, const uint8_t* writeData,
                              uint8_t byteCount, uint8_t openingByte, uint8_t closingByte);

@@ -12,5 +12,6 @@ void registerI2cWriteFigure(const RunSize& size);        // a 255-byte I2C write
 void registerThroughputFigure(const RunSize& size);      // the simulator's requests per second
 void registerModuleDecodeFigure(const RunSize& size);    // module images decoded per second
 void registerModuleReadFigure(const RunSize& size);      // a module read and decoded, per second
+void registerSettleCostFigure(const RunSize& size);      // a fresh connection learning 1-byte write replies
 
 }  // namespace bravik::bench

@@ -379,6 +379,18 @@ def stuck_table(documents):
 # the document
 
 
+def settle_table(figures):
+    entry = figures.get("settle_cost")
+    if entry is None or failure_of(entry):
+        return ["(not measured)"]
+    return table(["Writes", "Settle cost per connection", "First write", "Write once learned"], [
+        ("register (`AccessBoardRegister`, the EEPROM and settings writers)",
+         f"{entry['register_write_settle_ms']:.1f} ms", f"{entry['first_register_write_ms']:.1f} ms",
+         f"{entry['learned_register_write_ms'] * 1000:.0f} µs"),
+        ("I2C write segments", f"{entry['i2c_write_settle_ms']:.1f} ms", "", ""),
+    ])
+
+
 def table(header, rows):
     lines = ["| " + " | ".join(header) + " |", "|" + "|".join("---" for _ in header) + "|"]
     lines += ["| " + " | ".join(str(cell) for cell in row) + " |" for row in rows]
@@ -433,6 +445,13 @@ def write_report(arguments):
     lines += ["", "## A live slot beside a stuck slot", "",
               "Figure 7: every register read of the live slot, timed one by one.", ""]
     lines += stuck_table(threads)
+    lines += ["", "## Write replies shorter than a read's: the settle time while a connection learns", "",
+              "A fresh connection expects every register reply to be as long as a read's (3 bytes) and an I2C "
+              "segment's to be as long as its count; the bench board answers writes with one byte. Each of the first "
+              "writes then waits the settle time for the rest, until three short replies in a row teach the "
+              "connection the shorter size. Cost per connection, beyond as many writes once learned "
+              "(median over fresh connections):", ""]
+    lines += settle_table(figures)
     lines += ["", "## Heap allocations per call", "",
               "Counted on the calling thread between the call's entry and return, after one uncounted first call.", ""]
     lines += table(["Function", "Allocations per call", "First call", "Target", "Met"], allocations)

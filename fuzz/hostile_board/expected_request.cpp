@@ -17,6 +17,7 @@ ExpectedRequest registerFrame(bool isWrite, std::uint16_t bank, std::uint16_t re
            {protocol::kAddressWordOffset, lowByte(address)},
            {protocol::kAddressWordOffset + 1, highByte(address)}},
           isWrite ? protocol::kWriteReplyBytes : protocol::kReadReplyBytes,
+          protocol::kReadReplyBytes,
           {}};
 }
 
@@ -31,6 +32,7 @@ ExpectedRequest i2cFrame(std::uint8_t direction, std::uint8_t count, const I2cBy
            {protocol::kCountAgainOffset, count},
            {protocol::kPrefixOffset, bytes.prefix}},
           0,
+          std::max<std::size_t>(count, 1),
           {}};
 }
 

@@ -17,6 +17,9 @@ using FixedBytes = std::vector<std::pair<std::size_t, std::uint8_t>>;  // offset
 struct ExpectedRequest {
   FixedBytes fixedBytes;
   std::size_t needed = 0;
+  // The whole reply of a board whose replies have the size their frame gives: 3 bytes for a
+  // register frame, the count (at least 1) for an I2C frame.
+  std::size_t wholeSize = 0;
   // Frames that would do as well, where the interface leaves an order open.
   std::vector<FixedBytes> alternatives;
 

@@ -49,6 +49,8 @@ struct SocketFaults {
   bool closeFails = false;                // the close reports an error
   std::chrono::milliseconds handshake{};  // how long a connection attempt takes
   std::size_t sendLimit = 0;              // the most bytes one send moves; 0 for any
+  // The board reads nothing for this long from the call's start: the library's send path is full.
+  std::chrono::milliseconds sendStall{};
 };
 
 struct CallPlan {

@@ -60,7 +60,11 @@ class HostileBoard::Server final : public memory::Listener {
     deferred_.clear();
     memory::injectFaults(
         {plan_.faults.noSocket, plan_.faults.bindFails, plan_.faults.prepareFails, plan_.faults.closeFails});
-    if (link_) link_->limitSends(plan_.faults.sendLimit);
+    callStart_ = platform::now();
+    if (link_) {
+      link_->limitSends(plan_.faults.sendLimit);
+      link_->stallSendsUntil(callStart_ + plan_.faults.sendStall);
+    }
     serving_ = true;
 
     const std::uint64_t misusesBefore = memory::misuses();
@@ -72,6 +76,7 @@ class HostileBoard::Server final : public memory::Listener {
     require(memory::misuses() == misusesBefore, "no socket is used that is not open");
     if (link_) {
       link_->limitSends(0);
+      link_->stallSendsUntil(Deadline{});
       // The call is over: nothing the board still had on its way waits any longer.
       link_->arriveBy(returned);
       lastScheduled_ = std::min(lastScheduled_, returned);
@@ -125,7 +130,9 @@ class HostileBoard::Server final : public memory::Listener {
     deferred_.clear();
     const Deadline arrived = platform::now();
     record_.exchanges.push_back(ExchangeRecord{frame_, {}, 0, false, true});
-    deadlines_.push_back(arrived + kReplyWait);
+    // The library's wait began before its send: on a full send path, when the call began.
+    const bool waitedForRoom = record_.exchanges.size() == 1 && plan_.faults.sendStall > kNoWait;
+    deadlines_.push_back((waitedForRoom ? callStart_ : arrived) + kReplyWait);
     const std::size_t index = record_.exchanges.size() - 1;
     if (index < plan_.replies.size() && writable_) answer(index, plan_.replies[index], arrived);
   }
@@ -138,7 +145,7 @@ class HostileBoard::Server final : public memory::Listener {
         continue;
       }
       if (piece.delayed) at += kPieceDelay;
-      at = send(index, piece.bytes, at);
+      at = send(index, piece.bytes, at + piece.gap);
     }
     if (reply.close == Close::none) return;
     record_.closed = true;
@@ -194,6 +201,7 @@ class HostileBoard::Server final : public memory::Listener {
 
   // The call being served.
   bool serving_ = false;
+  Deadline callStart_{};
   CallPlan plan_;
   CallRecord record_;
   std::vector<Deadline> deadlines_;  // of each exchange

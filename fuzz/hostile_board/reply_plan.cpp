@@ -18,11 +18,14 @@ constexpr unsigned kDelayBit = 0x10;
 constexpr unsigned kDeferBits = 0x60;
 constexpr unsigned kFateBit = 0x80;
 
-enum Length : unsigned { exact = 0, surplus = 1, shortOfNeeded = 2, any = 3 };
+// The longest pause between two pieces of a reply in pieces that the library is to gather.
+constexpr std::size_t kLongestGapMilliseconds = 10;
 
-std::size_t replyLength(FuzzedDataProvider& input, unsigned kind, std::size_t needed) {
+enum Length : unsigned { whole = 0, surplus = 1, shortOfNeeded = 2, any = 3 };
+
+std::size_t replyLength(FuzzedDataProvider& input, unsigned kind, std::size_t needed, std::size_t wholeSize) {
   switch (kind) {
-    case exact: return needed;
+    case whole: return wholeSize;
     case surplus: return needed + input.ConsumeIntegralInRange<std::size_t>(1, kMostSurplus);
     case shortOfNeeded: return needed == 0 ? 0 : input.ConsumeIntegralInRange<std::size_t>(0, needed - 1);
     default: return input.ConsumeIntegral<std::uint8_t>();
@@ -54,15 +57,41 @@ void joinFromCompletingPiece(std::vector<Piece>& pieces, std::size_t needed) {
   }
 }
 
+// Cuts the pieces sent while the call runs, from the byte after the one that completes the
+// needed bytes on, at random points, each new piece after a pause of up to 10 ms.
+void cutAfterCompletingByte(FuzzedDataProvider& input, std::vector<Piece>& pieces, std::size_t needed) {
+  joinFromCompletingPiece(pieces, needed);
+  std::size_t received = 0;
+  for (std::size_t at = 0; at < pieces.size() && !pieces[at].deferred; ++at) {
+    received += pieces[at].bytes.size();
+    if (received < needed) continue;
+    const Bytes completing = std::move(pieces[at].bytes);
+    const std::size_t upToCompletingByte = completing.size() - (received - needed);
+    const auto from = completing.begin();
+    std::size_t cut = upToCompletingByte + input.ConsumeIntegralInRange<std::size_t>(0, received - needed);
+    pieces[at].bytes.assign(from, from + static_cast<std::ptrdiff_t>(cut));
+    std::size_t insertAt = at + 1;
+    while (cut < completing.size()) {
+      const std::size_t size = input.ConsumeIntegralInRange<std::size_t>(1, completing.size() - cut);
+      const std::chrono::milliseconds gap{input.ConsumeIntegralInRange<std::size_t>(0, kLongestGapMilliseconds)};
+      Piece piece{Bytes(from + static_cast<std::ptrdiff_t>(cut), from + static_cast<std::ptrdiff_t>(cut + size)), false,
+                  false, gap};
+      pieces.insert(pieces.begin() + static_cast<std::ptrdiff_t>(insertAt++), std::move(piece));
+      cut += size;
+    }
+    return;
+  }
+}
+
 }  // namespace
 
-ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed) {
+ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed, std::size_t wholeSize, bool framed) {
   const auto shape = input.ConsumeIntegral<std::uint8_t>();
   ReplyPlan plan;
   plan.needed = needed;
   if ((shape & kFateBit) != 0) drawFate(input, plan);
 
-  const std::size_t length = replyLength(input, shape & kLengthBits, needed);
+  const std::size_t length = replyLength(input, shape & kLengthBits, needed, wholeSize);
   Bytes bytes = input.ConsumeBytes<std::uint8_t>(length);
   bytes.resize(length);  // zeros where the input ran out
 
@@ -83,7 +112,11 @@ ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed) {
     start = end;
   }
   if ((shape & kDeferBits) == kDeferBits && !plan.pieces.empty()) plan.pieces.back().deferred = true;
-  joinFromCompletingPiece(plan.pieces, needed);
+  if (framed && length == wholeSize) {
+    cutAfterCompletingByte(input, plan.pieces, needed);
+  } else {
+    joinFromCompletingPiece(plan.pieces, needed);
+  }
   return plan;
 }
 

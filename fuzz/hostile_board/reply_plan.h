@@ -4,6 +4,7 @@
 
 #include <fuzzer/FuzzedDataProvider.h>
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -16,6 +17,8 @@ struct Piece {
   Bytes bytes;
   bool delayed = false;   // the board pauses before it (a slow board), while the call still runs
   bool deferred = false;  // held back until the call has returned (a late reply)
+  // A short pause before it, after the needed bytes are out (a reply in pieces).
+  std::chrono::milliseconds gap{0};
 };
 
 enum class Close : std::uint8_t {
@@ -33,9 +36,11 @@ struct ReplyPlan {
   bool lateAcknowledgement = false;
 };
 
-// The pieces that the board sends while the call runs are cut only before the needed bytes are
-// complete: everything from the completing byte on travels in one write, so that a surplus is
-// already there when the library has its reply and never trails in during its next exchange.
-ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed);
+// Pieces are cut anywhere before the needed bytes are complete. From the completing byte on, a
+// reply of `wholeSize` bytes from a board that has kept to whole sizes on the connection so far
+// (`framed`) is cut at random points too, its pieces up to 10 ms apart, within what the library
+// waits for a reply in pieces; any other reply travels on in one write, so that a surplus the
+// library cannot know of is already there when it has its reply.
+ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed, std::size_t wholeSize, bool framed);
 
 }  // namespace bravik::fuzz

@@ -26,6 +26,16 @@ std::size_t drawSendLimit(FuzzedDataProvider& input) {
   return input.ConsumeIntegralInRange<std::size_t>(1, kRequestSize - 1);
 }
 
+constexpr int kFullSendPathOdds = 8;  // where the board can, one call in this many meets a full send path
+
+// How long, from the call's start, the board reads nothing, so that the library's first send
+// waits for room: at most a little less than the reply wait, so that the request still goes out.
+std::chrono::milliseconds drawSendStall(FuzzedDataProvider& input) {
+  if (input.ConsumeIntegralInRange(1, kFullSendPathOdds) != 1) return std::chrono::milliseconds{0};
+  const auto longest = std::max<std::chrono::milliseconds::rep>(kReplyWait.count() - 100, 1);
+  return std::chrono::milliseconds{input.ConsumeIntegralInRange<std::chrono::milliseconds::rep>(1, longest)};
+}
+
 bool framesMatch(const std::vector<ExchangeRecord>& exchanges, const std::vector<ExpectedRequest>& requests) {
   for (std::size_t at = 0; at < exchanges.size(); ++at) {
     if (!requests[at].matches(exchanges[at].frame)) return false;
@@ -86,6 +96,7 @@ Session::~Session() {
 
 void Session::setHolds(SlotHolds holds) noexcept {
   holds_ = holds;
+  framed_ = true;
   boardClosed_ = false;
   boardReset_ = false;
 }
@@ -111,9 +122,14 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
 
   CallPlan plan;
   if (framesArrive) {
-    for (const ExpectedRequest& request : requests) plan.replies.push_back(makeReplyPlan(input_, request.needed));
+    for (const ExpectedRequest& request : requests) {
+      plan.replies.push_back(makeReplyPlan(input_, request.needed, request.wholeSize, framed_));
+    }
   }
-  if (toBoard && board_.injectsFaults()) plan.faults.sendLimit = drawSendLimit(input_);
+  if (toBoard && board_.injectsFaults()) {
+    plan.faults.sendLimit = drawSendLimit(input_);
+    plan.faults.sendStall = drawSendStall(input_);
+  }
   CallOutcome outcome;
   platform::Clock::duration took{};
   outcome.record = board_.serve(std::move(plan), [&] {
@@ -151,6 +167,14 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
   if (record.closed) boardClosed_ = true;
   if (record.reset) boardReset_ = true;
   if (!open) return outcome;
+  // A board that sent a reply of another size, or late, or whose call failed, may have taught the
+  // library another size or left it a late piece: from then on its replies are not cut after the
+  // needed bytes.
+  for (std::size_t at = 0; at < record.exchanges.size(); ++at) {
+    const ExchangeRecord& exchange = record.exchanges[at];
+    framed_ = framed_ && at < requests.size() && exchange.sent.size() == requests[at].wholeSize && exchange.onlyInTime;
+  }
+  framed_ = framed_ && !record.closed && (requests.empty() || outcome.flag == 1);
 
   const auto& exchanges = record.exchanges;
   outcome.certain = std::all_of(exchanges.begin(), exchanges.end() - (exchanges.empty() ? 0 : 1),

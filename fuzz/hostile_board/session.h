@@ -69,6 +69,9 @@ class Session {
   SlotHolds holds_ = SlotHolds::nothing;
   bool boardClosed_ = false;
   bool boardReset_ = false;
+  // Every reply on the connection so far had its whole size and came in time, and every call on
+  // it succeeded: the library expects the sizes the board keeps to.
+  bool framed_ = true;
 };
 
 }  // namespace bravik::fuzz

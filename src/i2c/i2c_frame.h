@@ -37,4 +37,8 @@ void setFullSegmentPauseForTesting(std::chrono::milliseconds pause) noexcept;
 // Reply bytes that a write segment needs: only its arrival counts.
 inline constexpr std::size_t kWriteReplyBytes = 1;
 
+// The reply size an I2C frame gives before the board has shown another: its count, at least 1,
+// for reads and write segments alike.
+[[nodiscard]] constexpr std::size_t frameReplySize(std::size_t count) noexcept { return count > 0 ? count : 1; }
+
 }  // namespace bravik::i2c

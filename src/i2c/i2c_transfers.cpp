@@ -44,7 +44,7 @@ bool sendWriteSegment(const link::SlotCall& call, const CallerBytes& bytes,
         writeHeader(frame, kDirectionWrite, static_cast<std::uint8_t>(data.size()), bytes);
         std::ranges::copy(data, frame.begin() + kDataOffset);
       },
-      reply, kWriteReplyBytes);
+      reply, link::ReplyShape{link::ReplyKind::i2cWrite, kWriteReplyBytes, frameReplySize(data.size())});
 }
 
 }  // namespace
@@ -70,9 +70,10 @@ BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t head
   const i2c::CallerBytes bytes{prefixByte, headerByte, openingByte, closingByte};
   link::ResponseArea reply;
   // A read of n bytes needs n reply bytes; a read of none still needs the reply to arrive.
+  const std::size_t needed = i2c::frameReplySize(byteCount);
   const bool succeeded = link::exchangeRequest(
       call, [&](link::RequestFrame& frame) { i2c::writeHeader(frame, i2c::kDirectionRead, byteCount, bytes); }, reply,
-      std::max<std::size_t>(byteCount, 1));
+      link::ReplyShape{link::ReplyKind::i2cRead, needed, needed});
   std::copy_n(reply.begin(), byteCount, readBuffer);
   return link::resultFlag(succeeded);
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 
+#include "link/reply_framing.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::link {
@@ -28,18 +29,26 @@ bool sendWhole(const SocketLease& lease, std::span<const std::uint8_t> frame, pl
   return true;
 }
 
-// Gathers reply pieces until `needed` bytes are in; `received` counts them, also on failure.
-bool receiveReply(const SocketLease& lease, std::span<std::uint8_t> reply, std::size_t needed,
+// Gathers the reply: until `needed` bytes are in, within the deadline; then on to `expected`,
+// waiting at most the settle time for each further piece; and, once the reply has shown itself
+// longer than expected, on until the board has been quiet for the settle time, so that no piece
+// of it trails into the next exchange. `received` counts the bytes, also on failure. Once the
+// needed bytes are in, the reply is what came by then, however the wait for more ended.
+bool receiveReply(const SocketLease& lease, std::span<std::uint8_t> reply, std::size_t needed, std::size_t expected,
                   platform::Deadline deadline, std::size_t& received) noexcept {
-  do {
+  while (received < reply.size()) {
+    const bool neededIn = received >= needed;
+    if (neededIn && received == expected) break;
     const std::span<std::uint8_t> rest = reply.subspan(received);
-    const platform::IoResult piece = received == 0
-                                         ? platform::receiveFirst(lease.socket(), rest, deadline, lease.waitMode())
-                                         : platform::receiveMore(lease.socket(), rest, deadline);
-    if (piece.status != platform::IoStatus::transferred) return false;
+    const platform::IoResult piece =
+        received == 0
+            ? platform::receiveFirst(lease.socket(), rest, deadline, lease.waitMode())
+            : platform::receiveMore(lease.socket(), rest,
+                                    neededIn ? std::min(deadline, platform::now() + replySettle()) : deadline);
+    if (piece.status != platform::IoStatus::transferred) return neededIn;
     received += piece.bytes;
-  } while (received < needed);
-  return true;
+  }
+  return received >= needed;
 }
 
 // The reply's bytes become the record's, from offset 0; past them the record keeps what earlier
@@ -67,15 +76,18 @@ void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept {
 ExchangeRecord& exchangeRecord() noexcept { return theRecord; }
 
 bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
-                   std::size_t replyBytesNeeded) noexcept {
-  const std::size_t needed = std::min(replyBytesNeeded, reply.size());
+                   const ReplyShape& shape) noexcept {
+  const std::size_t needed = std::clamp<std::size_t>(shape.needed, 1, reply.size());
   std::size_t received = 0;
   bool succeeded = false;
   if (const SocketLease lease(call); lease.holdsSocket()) {
     // One deadline for the whole exchange: room to send, then every piece of the reply.
     const platform::Deadline deadline = platform::now() + replyWait();
-    platform::discardPending(lease.socket(), lease.waitMode());
-    succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, reply, needed, deadline, received);
+    ReplyExpectations& expectations = call.replyExpectations();
+    expectations.lateBytesDiscarded(platform::discardPending(lease.socket(), lease.waitMode()));
+    const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
+    succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, reply, needed, expected, deadline, received);
+    expectations.exchangeEnded(shape, received, succeeded);
   }
   mergeReply(reply, received, needed);
   return succeeded;

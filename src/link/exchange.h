@@ -16,6 +16,7 @@
 #include <mutex>
 #include <span>
 
+#include "link/reply_framing.h"
 #include "link/slots.h"
 
 namespace bravik::link {
@@ -64,23 +65,23 @@ struct ExchangeRecord {
 
 [[nodiscard]] ExchangeRecord& exchangeRecord() noexcept;
 
-// Sends `frame` on the call's slot and gathers the reply into `reply` until at least
-// `replyBytesNeeded` bytes have arrived, never past its end. Bytes already waiting on the socket
-// before the send (a late reply to an exchange that gave up, the surplus of a longer reply) are
-// discarded first. Whatever arrived, also on failure, is merged into the record's response area,
-// and `reply` then shows its first `replyBytesNeeded` bytes as the record holds them. Returns true
-// when the whole frame went out and the needed bytes arrived within the reply wait. Fails without
-// sending for an index out of range or an empty slot; a closed connection or a failed receive
-// fails too.
+// Sends `frame` on the call's slot and gathers the reply into `reply`, never past its end: until
+// the bytes that `shape` needs have arrived, and on to the size that the connection expects for
+// replies of its kind (reply_framing.h). Bytes already waiting on the socket before the send (a
+// late reply to an exchange that gave up, the late tail of a reply) are discarded first. Whatever
+// arrived, also on failure, is merged into the record's response area, and `reply` then shows at
+// least its first `shape.needed` bytes as the record holds them. Returns true when the whole
+// frame went out and the needed bytes arrived within the reply wait. Fails without sending for
+// an index out of range or an empty slot; a closed connection or a failed receive fails too.
 [[nodiscard]] bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
-                                 std::size_t replyBytesNeeded) noexcept;
+                                 const ReplyShape& shape) noexcept;
 
 // One exchange of a frame builder: `writeFields(frame)` writes the bytes its frame kind defines
 // into a copy of the process's latest frame, which then becomes the latest frame; then the frame
 // is exchanged as exchangeFrame does.
 template <typename WriteFields>
 [[nodiscard]] bool exchangeRequest(const SlotCall& call, WriteFields&& writeFields, ResponseArea& reply,
-                                   std::size_t replyBytesNeeded) noexcept {
+                                   const ReplyShape& shape) noexcept {
   RequestFrame frame;
   {
     ExchangeRecord& record = exchangeRecord();
@@ -89,7 +90,7 @@ template <typename WriteFields>
     writeFields(frame);
     record.lastRequest = frame;
   }
-  return exchangeFrame(call, frame, reply, replyBytesNeeded);
+  return exchangeFrame(call, frame, reply, shape);
 }
 
 }  // namespace bravik::link

@@ -20,6 +20,8 @@ struct Slot {
   // meanwhile leaves the closing to that call.
   bool inUse = false;
   platform::Socket closeOnRelease = platform::kNoSocket;
+  // Only the call that holds callLock reads or changes it; each Connect starts it afresh.
+  ReplyExpectations replies;
 
   // Ends a call's use of the slot's socket; closes it when a Disconnect came meanwhile. Returns
   // true when the slot still holds `used`, which then takes `learnedWaitMode` when one is given.
@@ -63,6 +65,7 @@ bool dial(Slot& slot, platform::Socket socket, std::uint32_t address, std::uint1
 
 bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept {
   platform::startSockets();
+  slot.replies = ReplyExpectations{};
   // A socket that the slot held before is not closed: callers that connect a slot again
   // without Disconnect keep the earlier connection open, as they always have.
   const platform::Socket socket = platform::createTcpSocket();
@@ -107,6 +110,8 @@ SlotCall::SlotCall(std::uint16_t connIndex) noexcept : slot_(slotAt(connIndex)) 
 SlotCall::~SlotCall() {
   if (slot_ != nullptr) slot_->callLock.unlock();
 }
+
+ReplyExpectations& SlotCall::replyExpectations() const noexcept { return slot_->replies; }
 
 SocketLease::SocketLease(const SlotCall& call) noexcept : slot_(call.slot()) {
   if (slot_ == nullptr) return;

@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "link/reply_framing.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::link {
@@ -33,6 +34,8 @@ class SlotCall {
   SlotCall& operator=(const SlotCall&) = delete;
 
   [[nodiscard]] Slot* slot() const noexcept { return slot_; }
+  // The reply sizes of the slot's connection; only for a call that names a slot.
+  [[nodiscard]] ReplyExpectations& replyExpectations() const noexcept;
 
  private:
   Slot* slot_;

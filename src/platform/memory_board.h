@@ -39,6 +39,9 @@ class Link {
   void arriveBy(Deadline at);
   // Every send of the library moves at most `most` bytes from now on; 0 lifts the limit.
   void limitSends(std::size_t most);
+  // The board reads nothing until `until`: the library's send path is full, and a send before
+  // then waits for room until then, or fails at its deadline.
+  void stallSendsUntil(Deadline until);
 
   enum class Kind : std::uint8_t { data, end, reset };
   struct Arrival {
@@ -56,6 +59,7 @@ class Link {
   std::deque<Arrival> arrivals_;  // in order of arrival
   Deadline lastScheduled_{};
   std::size_t sendLimit_ = 0;
+  Deadline sendsStalledUntil_{};
   std::optional<Deadline> resetAt_;  // from then on, sends fail
   bool resetRead_ = false;           // the library has read the reset: receives read the end
   Listener* listener_;

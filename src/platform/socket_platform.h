@@ -74,16 +74,17 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 // used with WaitMode::polled, which needs no preparation.
 [[nodiscard]] std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept;
 
-// Throws away every byte already waiting on the socket, without waiting for more.
-void discardPending(Socket socket, WaitMode mode) noexcept;
+// Throws away every byte already waiting on the socket, without waiting for more; returns how
+// many it threw away.
+[[nodiscard]] std::size_t discardPending(Socket socket, WaitMode mode) noexcept;
 
-// One send of `bytes`, waiting at most until `deadline` for room to send; never raises SIGPIPE.
-// A short count is reported as transferred.
+// One send of `bytes`, waiting at most until `deadline` for room to send, whatever signals come
+// meanwhile; never raises SIGPIPE. A short count is reported as transferred.
 [[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline,
                                 WaitMode mode) noexcept;
 
 // The first receive of a reply, right after its request went out: waits for bytes, at most
-// until `deadline`. Interrupted waits are resumed.
+// until `deadline`. Interrupted waits are resumed, never past the deadline.
 [[nodiscard]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline,
                                     WaitMode mode) noexcept;
 

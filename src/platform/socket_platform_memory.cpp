@@ -21,6 +21,7 @@ struct LinkAccess {
   static std::mutex& lock(Link& link) { return link.lock_; }
   static std::deque<Link::Arrival>& arrivals(Link& link) { return link.arrivals_; }
   static std::size_t sendLimit(const Link& link) { return link.sendLimit_; }
+  static Deadline sendsStalledUntil(const Link& link) { return link.sendsStalledUntil_; }
   static const std::optional<Deadline>& resetAt(const Link& link) { return link.resetAt_; }
   static bool& resetRead(Link& link) { return link.resetRead_; }
   static Listener& listener(const Link& link) { return *link.listener_; }
@@ -56,6 +57,11 @@ void Link::arriveBy(Deadline at) {
 void Link::limitSends(std::size_t most) {
   const std::lock_guard guard(lock_);
   sendLimit_ = most;
+}
+
+void Link::stallSendsUntil(Deadline until) {
+  const std::lock_guard guard(lock_);
+  sendsStalledUntil_ = until;
 }
 
 }  // namespace memory
@@ -253,24 +259,36 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   return WaitMode::prepared;
 }
 
-void discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket, WaitMode) noexcept {
   const std::shared_ptr<SocketState> state = find(socket);
-  if (state == nullptr || state->state != State::connected || state->shut) return;
+  if (state == nullptr || state->state != State::connected || state->shut) return 0;
   Link& link = *state->link;
   const std::lock_guard guard(LinkAccess::lock(link));
   std::deque<Link::Arrival>& arrivals = LinkAccess::arrivals(link);
+  std::size_t discarded = 0;
   while (!arrivals.empty() && arrivals.front().kind == Link::Kind::data && arrivals.front().at <= simulatedTime) {
+    discarded += arrivals.front().bytes.size();
     arrivals.pop_front();
   }
+  return discarded;
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline, WaitMode) noexcept {
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode) noexcept {
   const std::shared_ptr<SocketState> state = find(socket);
   if (state == nullptr || state->state != State::connected || state->shut) return {IoStatus::failed, 0};
   Link& link = *state->link;
   std::size_t count = bytes.size();
   {
     const std::lock_guard guard(LinkAccess::lock(link));
+    // A full send path: room comes when the board reads again, if that is by the deadline.
+    const Deadline room = LinkAccess::sendsStalledUntil(link);
+    if (room > simulatedTime) {
+      if (room > deadline) {
+        advanceTo(deadline);
+        return {IoStatus::timedOut, 0};
+      }
+      advanceTo(room);
+    }
     const std::optional<Deadline>& resetAt = LinkAccess::resetAt(link);
     if (resetAt && *resetAt <= simulatedTime) return {IoStatus::failed, 0};
     if (LinkAccess::sendLimit(link) != 0) count = std::min(count, LinkAccess::sendLimit(link));

@@ -5,12 +5,16 @@
 // and a recv() that timed out leaves a POSIX socket fully usable. The kernel rounds such a time-out
 // to its timer wheel (a tick early, or up to an eighth late), so the socket's time-out is set a
 // quarter short of the reply wait, and when it expires the rest of the wait is spent in poll(),
-// which keeps the deadline to the millisecond. The same poll() serves the further pieces of a
-// reply, and waits too short for the timer wheel. Nothing here uses select(): descriptors of 1024
-// and above are normal with 1024 slots.
+// which keeps the deadline to the millisecond. A blocking send or receive is made only while its
+// time-out, rounded up, cannot carry it past the deadline (a send that waited for room leaves
+// less), and a signal sends it back to that choice: restarted, it would start its time-out anew.
+// The same poll() serves the further pieces of a reply, and waits too short for the timer wheel.
+// Nothing here uses select(): descriptors of 1024 and above are normal with 1024 slots.
 #include "platform/socket_platform.h"
 
 #include <arpa/inet.h>
+#include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
@@ -71,6 +75,20 @@ constexpr std::chrono::milliseconds kShortestSocketTimeout{100};
 // The socket's own time-out for a reply wait: short of it by more than the timer wheel's rounding.
 constexpr std::chrono::milliseconds socketTimeoutFor(std::chrono::milliseconds replyWait) noexcept {
   return replyWait * 3 / 4;
+}
+
+// How long a blocking call bounded by the longest socket time-out set so far can last: the
+// time-out and the kernel's rounding of it. A blocking call is made only when even that cannot
+// end past the deadline; anything shorter left is waited for with poll(), which keeps it.
+std::atomic<std::chrono::milliseconds::rep> longestSocketWait{0};
+
+constexpr std::chrono::milliseconds longestWaitOf(std::chrono::milliseconds timeout) noexcept {
+  return std::max(timeout + timeout / 8 + std::chrono::milliseconds{10}, kShortestSocketTimeout);
+}
+
+bool socketTimeoutEndsInTime(WaitMode mode, Deadline deadline) noexcept {
+  return mode == WaitMode::prepared &&
+         deadline - Clock::now() >= std::chrono::milliseconds{longestSocketWait.load(std::memory_order_relaxed)};
 }
 
 timeval timevalOf(std::chrono::milliseconds duration) noexcept {
@@ -134,35 +152,49 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   const int descriptor = descriptorOf(socket);
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
-  const timeval bound = timevalOf(socketTimeoutFor(replyWait));
+  const std::chrono::milliseconds timeout = socketTimeoutFor(replyWait);
+  const auto wait = longestWaitOf(timeout).count();
+  auto longest = longestSocketWait.load(std::memory_order_relaxed);
+  while (longest < wait && !longestSocketWait.compare_exchange_weak(longest, wait)) {
+  }
+  const timeval bound = timevalOf(timeout);
   const bool set = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
                    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
   if (!set) return std::nullopt;
   return WaitMode::prepared;
 }
 
-void discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket, WaitMode) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   std::uint8_t scratch[1024];
+  std::size_t discarded = 0;
   for (int receive = 0; receive < kMostReceives; ++receive) {
     const ssize_t count = ::recv(descriptorOf(socket), scratch, sizeof scratch, MSG_DONTWAIT);
-    if (count > 0) continue;
+    if (count > 0) {
+      discarded += static_cast<std::size_t>(count);
+      continue;
+    }
     if (count < 0 && errno == EINTR) continue;
-    return;
+    break;
   }
+  return discarded;
 }
 
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
-  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(); past that, for waits too
-  // short to have it set, and on sockets without it, poll() waits for room until the deadline.
+  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(), while that cannot end
+  // past the deadline; otherwise, and on sockets without it, poll() waits for room until the
+  // deadline. A signal sends the loop back to that choice: a blocking send restarted after one
+  // would start its time-out anew.
   const int descriptor = descriptorOf(socket);
-  const bool bySocket = mode == WaitMode::prepared && deadline - Clock::now() >= kShortestSocketTimeout;
-  const int flags = bySocket ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
   for (;;) {
+    const int flags = socketTimeoutEndsInTime(mode, deadline) ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
     const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), flags);
     if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
-    if (errno == EINTR) continue;
+    if (errno == EINTR) {
+      if (Clock::now() >= deadline) return {IoStatus::timedOut, 0};
+      continue;
+    }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::failed, 0};
     const IoStatus room = waitFor(descriptor, POLLOUT, deadline);
     if (room != IoStatus::transferred) return {room, 0};
@@ -170,10 +202,9 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
 }
 
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode mode) noexcept {
-  // A socket without its own time-out, and a wait too short for one, are kept by poll().
-  if (mode != WaitMode::prepared || deadline - Clock::now() < kShortestSocketTimeout) {
-    return receiveMore(socket, buffer, deadline);
-  }
+  // A socket without its own time-out, and a wait that it could carry past the deadline, are kept
+  // by poll().
+  if (!socketTimeoutEndsInTime(mode, deadline)) return receiveMore(socket, buffer, deadline);
   const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
   // After a signal, or when the socket's time-out ends short of the deadline, poll() waits out
   // the rest precisely: a restarted recv() would start its time-out anew.

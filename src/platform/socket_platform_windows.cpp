@@ -120,7 +120,8 @@ IoStatus waitUntil(SOCKET handle, Readiness readiness, Deadline deadline) noexce
     if (ready > 0) return IoStatus::transferred;
     if (ready < 0) return IoStatus::failed;
     if (shutDownSockets.marked(handle)) return IoStatus::closed;
-    if (sliceEnd >= deadline) return IoStatus::timedOut;
+    // A select() can end up to a clock tick early: only the clock says that the deadline passed.
+    if (Clock::now() >= deadline) return IoStatus::timedOut;
   }
 }
 
@@ -304,18 +305,22 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-void discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket, WaitMode) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   const SOCKET handle = handleOf(socket);
   char scratch[1024];
+  std::size_t discarded = 0;
   for (int receive = 0; receive < kMostReceives; ++receive) {
     // Only as many bytes as are waiting, so that a socket left blocking cannot wait here either.
     u_long waiting = 0;
-    if (calls.ioctlSocket(handle, FIONREAD, &waiting) != 0 || waiting == 0) return;
+    if (calls.ioctlSocket(handle, FIONREAD, &waiting) != 0 || waiting == 0) break;
     const int take = waiting < sizeof scratch ? static_cast<int>(waiting) : static_cast<int>(sizeof scratch);
-    if (calls.receive(handle, scratch, take, 0) <= 0) return;
+    const int count = calls.receive(handle, scratch, take, 0);
+    if (count <= 0) break;
+    discarded += static_cast<std::size_t>(count);
   }
+  return discarded;
 }
 
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode) noexcept {

@@ -23,8 +23,12 @@ constexpr std::uint16_t kAddressFieldsMask = 0x7FFF;
 constexpr std::size_t kReplyWordOffset = 1;
 
 // Reply bytes that an access needs before it decodes: the word of a read, the arrival of a write.
+// Until its board shows otherwise, a connection expects every register reply to be as long as a
+// read's, so that even a write waits for the whole of its reply.
 constexpr std::size_t kReadReplyBytes = kReplyWordOffset + 2;
 constexpr std::size_t kWriteReplyBytes = 1;
+constexpr link::ReplyShape kReadReply{link::ReplyKind::registerRead, kReadReplyBytes, kReadReplyBytes};
+constexpr link::ReplyShape kWriteReply{link::ReplyKind::registerWrite, kWriteReplyBytes, kReadReplyBytes};
 
 [[nodiscard]] constexpr std::uint16_t addressWord(bool isWrite, std::uint16_t bank, std::uint16_t reg) noexcept {
   const auto fields = static_cast<std::uint16_t>(((bank & kBankMask) << kBankShift | reg) & kAddressFieldsMask);
@@ -41,7 +45,7 @@ void writeAddressFields(link::RequestFrame& frame, bool isWrite, std::uint16_t b
 RegisterRead readRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg) noexcept {
   link::ResponseArea reply;
   const bool succeeded = link::exchangeRequest(
-      call, [&](link::RequestFrame& frame) { writeAddressFields(frame, false, bank, reg); }, reply, kReadReplyBytes);
+      call, [&](link::RequestFrame& frame) { writeAddressFields(frame, false, bank, reg); }, reply, kReadReply);
   return {succeeded, link::loadWordLittleEndian(reply, kReplyWordOffset)};
 }
 
@@ -53,7 +57,7 @@ bool writeRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t
         writeAddressFields(frame, true, bank, reg);
         link::storeWordLittleEndian(frame, kDataWordOffset, word);
       },
-      reply, kWriteReplyBytes);
+      reply, kWriteReply);
 }
 
 }  // namespace bravik::registers

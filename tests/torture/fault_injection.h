@@ -5,6 +5,7 @@
 // of the library's (fault_injection_windows.cpp).
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <string>
 
@@ -15,7 +16,13 @@ enum class FaultKind {
   fail,       // the call fails with an error, doing nothing (close: after closing)
   shortened,  // a send or receive moves fewer bytes than asked
   interrupt,  // the call is interrupted by a signal (connect and close: after their work)
+  // From this send on, for kFullSendPathFor, the send path is full and signals keep coming: a
+  // blocking send waits a while and is interrupted, a non-blocking one finds no room, a wait for
+  // room finds none. Only sends get it.
+  fullSendPath,
 };
+
+inline constexpr std::chrono::milliseconds kFullSendPathFor{2500};
 
 // Whether the system's calls can meet this kind of fault at all. Winsock 2.2 has no interrupted
 // calls: WSAEINTR comes only from cancelling a blocking call of Winsock 1.1.
@@ -24,6 +31,8 @@ enum class FaultKind {
 // Arms the calling thread: from now on its wrapped calls are counted, and call number `faultAt`
 // (counted from 1) gets `kind`. The other threads' calls pass through untouched.
 void armFaults(FaultKind kind, std::size_t faultAt);
+// The same, counting only the calls named `name` towards `faultAt`.
+void armFaultsOn(FaultKind kind, const char* name, std::size_t faultAt);
 void disarmFaults();
 
 // Wrapped calls that the calling thread made since it was armed.

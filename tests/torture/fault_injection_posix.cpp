@@ -1,6 +1,8 @@
 #include "torture/fault_injection.h"
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdarg>
 #include <ctime>
 #include <poll.h>
@@ -38,6 +40,27 @@ int failWith(int error) {
   return -1;
 }
 
+using Clock = std::chrono::steady_clock;
+
+// While the send path is full (FaultKind::fullSendPath), on the armed thread.
+thread_local Clock::time_point sendPathFullUntil{};
+// How often the signals of a full send path interrupt a blocking send.
+constexpr std::chrono::milliseconds kSignalInterval{100};
+
+// Sleeps for `most`, or until the send path is no longer full if that comes first; returns how
+// long it slept.
+std::chrono::milliseconds pauseWhileFull(std::chrono::milliseconds most) {
+  const auto start = Clock::now();
+  const auto until = std::min(start + most, sendPathFullUntil);
+  if (until > start) {
+    const auto left = std::chrono::ceil<std::chrono::nanoseconds>(until - start);
+    timespec pause{static_cast<time_t>(left.count() / 1'000'000'000), static_cast<long>(left.count() % 1'000'000'000)};
+    while (__real_nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
+  }
+  return std::chrono::ceil<std::chrono::milliseconds>(Clock::now() - start);
+}
+
 }  // namespace
 
 extern "C" {
@@ -55,7 +78,8 @@ int __wrap_bind(int fd, const sockaddr* address, socklen_t length) {
 int __wrap_connect(int fd, const sockaddr* address, socklen_t length) {
   switch (nextCall("connect")) {
     case FaultKind::none:
-    case FaultKind::shortened: return __real_connect(fd, address, length);
+    case FaultKind::shortened:
+    case FaultKind::fullSendPath: return __real_connect(fd, address, length);
     case FaultKind::fail: return failWith(ECONNREFUSED);
     case FaultKind::interrupt:
       // The system goes on connecting after an interrupted connect.
@@ -91,12 +115,19 @@ int __wrap_setsockopt(int fd, int level, int name, const void* value, socklen_t 
 
 ssize_t __wrap_send(int fd, const void* bytes, size_t length, int flags) {
   switch (nextCall("send")) {
-    case FaultKind::none: return __real_send(fd, bytes, length, flags);
+    case FaultKind::none: break;
     case FaultKind::fail: return failWith(ECONNRESET);
     case FaultKind::shortened: return __real_send(fd, bytes, length > 1 ? length / 2 : length, flags);
     case FaultKind::interrupt: return failWith(EINTR);
+    case FaultKind::fullSendPath: sendPathFullUntil = Clock::now() + bravik::test::kFullSendPathFor; break;
   }
-  return -1;
+  if (Clock::now() < sendPathFullUntil) {
+    if ((flags & MSG_DONTWAIT) != 0) return failWith(EAGAIN);
+    // A signal comes while the send waits for room.
+    pauseWhileFull(kSignalInterval);
+    if (Clock::now() < sendPathFullUntil) return failWith(EINTR);
+  }
+  return __real_send(fd, bytes, length, flags);
 }
 
 ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
@@ -105,6 +136,7 @@ ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
     case FaultKind::fail: return failWith(ECONNRESET);
     case FaultKind::shortened: return __real_recv(fd, buffer, length > 1 ? 1 : length, flags);
     case FaultKind::interrupt: return failWith(EINTR);
+    case FaultKind::fullSendPath: return __real_recv(fd, buffer, length, flags);
   }
   return -1;
 }
@@ -112,11 +144,19 @@ ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
 int __wrap_poll(pollfd* entries, nfds_t count, int timeout) {
   switch (nextCall("poll")) {
     case FaultKind::none:
-    case FaultKind::shortened: return __real_poll(entries, count, timeout);
+    case FaultKind::shortened:
+    case FaultKind::fullSendPath: break;
     case FaultKind::fail: return failWith(ENOMEM);
     case FaultKind::interrupt: return failWith(EINTR);
   }
-  return -1;
+  const bool waitsForRoom = count == 1 && (entries[0].events & POLLOUT) != 0;
+  if (waitsForRoom && Clock::now() < sendPathFullUntil) {
+    // No room comes while the path is full; a wait that outlasts it goes on as usual.
+    const auto waited = pauseWhileFull(std::chrono::milliseconds{timeout});
+    if (Clock::now() < sendPathFullUntil) return 0;
+    timeout = std::max(0, timeout - static_cast<int>(waited.count()));
+  }
+  return __real_poll(entries, count, timeout);
 }
 
 int __wrap_close(int fd) {

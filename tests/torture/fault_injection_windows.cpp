@@ -58,7 +58,8 @@ int WSAAPI sendBytes(SOCKET socket, const char* bytes, int length, int flags) {
     case FaultKind::fail: return failWith(WSAECONNRESET);
     case FaultKind::shortened: return ::send(socket, bytes, length > 1 ? length / 2 : length, flags);
     case FaultKind::none:
-    case FaultKind::interrupt: break;
+    case FaultKind::interrupt:
+    case FaultKind::fullSendPath: break;
   }
   return ::send(socket, bytes, length, flags);
 }
@@ -68,7 +69,8 @@ int WSAAPI receiveBytes(SOCKET socket, char* buffer, int length, int flags) {
     case FaultKind::fail: return failWith(WSAECONNRESET);
     case FaultKind::shortened: return ::recv(socket, buffer, length > 1 ? 1 : length, flags);
     case FaultKind::none:
-    case FaultKind::interrupt: break;
+    case FaultKind::interrupt:
+    case FaultKind::fullSendPath: break;
   }
   return ::recv(socket, buffer, length, flags);
 }
@@ -83,7 +85,8 @@ int WSAAPI postReceive(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD rec
       return ::WSARecv(socket, &first, 1, received, flags, overlapped, routine);
     }
     case FaultKind::none:
-    case FaultKind::interrupt: break;
+    case FaultKind::interrupt:
+    case FaultKind::fullSendPath: break;
   }
   return ::WSARecv(socket, buffers, count, received, flags, overlapped, routine);
 }
@@ -134,7 +137,7 @@ int WSAAPI closeSocket(SOCKET socket) {
 
 }  // namespace
 
-bool canInject(FaultKind kind) { return kind != FaultKind::interrupt; }
+bool canInject(FaultKind kind) { return kind != FaultKind::interrupt && kind != FaultKind::fullSendPath; }
 
 }  // namespace bravik::test
 

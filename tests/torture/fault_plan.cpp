@@ -13,6 +13,7 @@ thread_local FaultKind faultKind = FaultKind::none;
 thread_local std::size_t faultAt = 0;
 thread_local std::size_t calls = 0;
 thread_local const char* faulted = nullptr;
+thread_local const char* countedName = nullptr;  // only these count towards faultAt; nullptr: all
 
 // Calls per name since the thread was armed; the wrappers name a few dozen calls at most.
 struct NamedCount {
@@ -36,13 +37,17 @@ void countNamed(const char* name) {
 FaultKind nextCall(const char* name) {
   if (!armed) return FaultKind::none;
   countNamed(name);
+  if (countedName != nullptr && std::strcmp(countedName, name) != 0) return FaultKind::none;
   if (++calls != faultAt) return FaultKind::none;
   faulted = name;
   return faultKind;
 }
 
-void armFaults(FaultKind kind, std::size_t at) {
+void armFaults(FaultKind kind, std::size_t at) { armFaultsOn(kind, nullptr, at); }
+
+void armFaultsOn(FaultKind kind, const char* name, std::size_t at) {
   armed = true;
+  countedName = name;
   faultKind = kind;
   faultAt = at;
   calls = 0;

@@ -34,6 +34,8 @@ struct Outcome {
   std::string_view call;
   std::uint8_t flag;
   bool right;  // the output matches the board's reply (meaningful when flag is 1)
+  std::chrono::steady_clock::duration took{};
+  std::size_t sends = 0;  // the wrapped sends it made
 };
 
 // Connect, then every call that names a slot, Disconnect last.
@@ -44,9 +46,12 @@ std::vector<Outcome> runScenario(std::uint16_t port) {
   outcomes.push_back({"Connect", connected, true});
   for (const calls::SlotCall& call : calls::kSlotCalls) {
     calls::Outputs out;
+    const std::size_t sendsBefore = countedCalls("send");
+    const auto start = std::chrono::steady_clock::now();
     // Each call runs in a statement of its own, before its output is checked.
     const std::uint8_t flag = call.call(kSlot, out);
-    outcomes.push_back({call.name, flag, call.right(out, reply)});
+    const auto took = std::chrono::steady_clock::now() - start;
+    outcomes.push_back({call.name, flag, call.right(out, reply), took, countedCalls("send") - sendsBefore});
   }
   return outcomes;
 }
@@ -111,6 +116,38 @@ TEST_F(Torture, EveryCallInterruptedInTurnChangesNoResult) {
 
 TEST_F(Torture, EveryTransferCutShortInTurnChangesNoResult) {
   runWithEveryCallFaulted(board, callsOfACleanRun(), FaultKind::shortened, true);
+}
+
+// A send path that fills up from one send of the scenario on, with signals interrupting every
+// blocked send: no exchange waits past its reply wait, so no call takes longer than the wait for
+// each of its requests (their count from a clean run), with room for a busy machine far short of
+// the full send path's length.
+TEST_F(Torture, AFullSendPathWithSignalsKeepsEveryExchangeWithinItsWait) {
+  if (!canInject(FaultKind::fullSendPath)) GTEST_SKIP() << "no signals on this system";
+  link::setReplyWaitForTesting(kFullSendPathFor / 4);
+  armFaults(FaultKind::none, 0);
+  const std::vector<Outcome> clean = runScenario(board.port());
+  disarmFaults();
+  Disconnect(kSlot);
+  std::size_t sends = 0;
+  for (const Outcome& outcome : clean) sends += outcome.sends;
+  // The scenario's first sends: single and two-access calls and an I2C write among them.
+  constexpr std::size_t kFaultedSends = 6;
+  for (std::size_t k = 1; k <= std::min(sends, kFaultedSends); ++k) {
+    SCOPED_TRACE(::testing::Message() << "send path full from send " << k << " on");
+    armFaultsOn(FaultKind::fullSendPath, "send", k);
+    const std::vector<Outcome> outcomes = runScenario(board.port());
+    disarmFaults();
+    ASSERT_EQ(outcomes.size(), clean.size());
+    for (std::size_t at = 0; at < outcomes.size(); ++at) {
+      const auto bound = static_cast<long>(clean[at].sends) * (kFullSendPathFor / 4) + kFullSendPathFor / 5;
+      EXPECT_LT(outcomes[at].took, bound) << outcomes[at].call;
+      if (outcomes[at].flag == 1) {
+        EXPECT_TRUE(outcomes[at].right) << outcomes[at].call;
+      }
+    }
+    Disconnect(kSlot);
+  }
 }
 
 // Text that is no address is refused before anything is dialled, yet the slot keeps the socket
