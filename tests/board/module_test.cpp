@@ -11,6 +11,7 @@
 #include <cstdint>
 #include <initializer_list>
 #include <numeric>
+#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -350,6 +351,13 @@ struct LiveLayout {
   std::size_t lanes;
 };
 
+std::string kindName(const LiveLayout& layout) {
+  return layout.kind == ModuleKind::sfp ? "Sfp" : layout.kind == ModuleKind::qsfp28 ? "Qsfp28" : "QsfpDd";
+}
+
+// Shown by name: GoogleTest would otherwise print the struct's bytes, padding included.
+void PrintTo(const LiveLayout& layout, std::ostream* out) { *out << kindName(layout); }
+
 class LiveReadings : public ::testing::TestWithParam<LiveLayout> {
  protected:
   // Lane transmit powers, read from where the kind keeps them.
@@ -429,11 +437,7 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LiveLayout{ModuleKind::sfp, kDiagnostics, 98, 112, 116, 0x20, 0x10, 0x20, 0x10, 1},
                       LiveLayout{ModuleKind::qsfp28, kMemory, 26, 7, 7, 0x80, 0x40, 0x20, 0x10, 4},
                       LiveLayout{ModuleKind::qsfpDd, kMemory, 16, 9, 9, 0x10, 0x20, 0x40, 0x80, 8}),
-    [](const ::testing::TestParamInfo<LiveLayout>& kind) {
-      return std::string(kind.param.kind == ModuleKind::sfp      ? "Sfp"
-                         : kind.param.kind == ModuleKind::qsfp28 ? "Qsfp28"
-                                                                 : "QsfpDd");
-    });
+    [](const ::testing::TestParamInfo<LiveLayout>& kind) { return kindName(kind.param); });
 
 TEST(ModuleMemory, NoModuleAnswersNowhere) {
   const ModuleBoard board(ModuleKind::none);
