@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Bravik.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
 #include "netconfig/dotted_address.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"

@@ -76,7 +76,7 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 
 // Throws away every byte already waiting on the socket, without waiting for more; returns how
 // many it threw away.
-[[nodiscard]] std::size_t discardPending(Socket socket, WaitMode mode) noexcept;
+[[nodiscard]] std::size_t discardPending(Socket socket) noexcept;
 
 // One send of `bytes`, waiting at most until `deadline` for room to send, whatever signals come
 // meanwhile; never raises SIGPIPE. A short count is reported as transferred.

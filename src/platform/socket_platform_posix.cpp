@@ -164,7 +164,7 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   return WaitMode::prepared;
 }
 
-std::size_t discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   std::uint8_t scratch[1024];

@@ -305,7 +305,7 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   }
 }
 
-std::size_t discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   const SOCKET handle = handleOf(socket);

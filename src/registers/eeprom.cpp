@@ -1,6 +1,6 @@
 // Single EEPROM bytes, through the address register and the data register.
 #include "Bravik.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
 

@@ -1,7 +1,7 @@
 // Board settings and the interface revision.
 #include "Bravik.h"
 #include "bravik_version.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
 
