@@ -18,8 +18,7 @@ ExchangeRecord theRecord{};
 bool sendWhole(const SlotCall& call, std::span<const std::uint8_t> frame, platform::Deadline deadline) noexcept {
   std::size_t sent = 0;
   do {
-    const platform::IoResult piece =
-        platform::sendOnce(call.socket(), frame.subspan(sent), deadline, call.waitMode());
+    const platform::IoResult piece = platform::sendOnce(call.socket(), frame.subspan(sent), deadline, call.waitMode());
     if (piece.status != platform::IoStatus::transferred || piece.bytes == 0) return false;
     sent += piece.bytes;
   } while (sent < frame.size());

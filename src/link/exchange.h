@@ -16,6 +16,7 @@
 #include <span>
 
 #include "link/reply_framing.h"
+#include "link/short_lock.h"
 #include "link/slots.h"
 
 namespace bravik::link {
@@ -43,7 +44,7 @@ inline void storeWordLittleEndian(std::span<std::uint8_t> bytes, std::size_t off
 // The process's latest request frame and response area, and the lock that orders every call's
 // copies to and from them.
 struct ExchangeRecord {
-  std::mutex lock;  // lock 3 of slots.h: taken under a call lock, never with a state lock
+  ShortLock lock;  // lock 3 of slots.h: taken under a call lock, never with a state lock
   RequestFrame lastRequest{};
   ResponseArea lastResponse{};
 };
@@ -71,9 +72,8 @@ template <typename WriteFields>
   {
     ExchangeRecord& record = exchangeRecord();
     const std::lock_guard lock(record.lock);
+    writeFields(record.lastRequest);
     frame = record.lastRequest;
-    writeFields(frame);
-    record.lastRequest = frame;
   }
   return exchangeFrame(call, frame, reply, shape);
 }

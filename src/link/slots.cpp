@@ -7,6 +7,7 @@
 
 #include "Bravik.h"
 #include "link/result_flag.h"
+#include "link/short_lock.h"
 
 namespace bravik::link {
 
@@ -14,7 +15,7 @@ namespace bravik::link {
 enum class SocketUse : std::uint8_t { idle, inUse, closeLeftToCall };
 
 struct Slot {
-  std::mutex callLock;   // lock 1 (slots.h): held by one exported call for all of it
+  ShortLock callLock;    // lock 1 (slots.h): held by one exported call for all of it
   std::mutex stateLock;  // lock 2: held by Connect and Disconnect while they change `socket`
   // Calls read it without a lock: a call announces its use before it reads the socket, and
   // Disconnect empties the slot before it reads the use, so at least one of them sees the other.
