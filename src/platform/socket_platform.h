@@ -1,7 +1,7 @@
 // The one interface between the library and the operating system's sockets.
 // Exactly one implementation file is built: socket_platform_posix.cpp or
-// socket_platform_windows.cpp, by operating system, or, in the fuzzers' builds only,
-// socket_platform_memory.cpp. Nothing else in the library knows which one it is.
+// socket_platform_windows.cpp, by operating system, or, in the fuzzers' builds only, the
+// in-memory sockets of fuzz/memory_sockets. Nothing else in the library knows which one it is.
 #pragma once
 
 #include <chrono>

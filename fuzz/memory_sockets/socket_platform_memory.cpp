@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/memory_board.h"
+#include "memory_sockets/memory_board.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::platform {
