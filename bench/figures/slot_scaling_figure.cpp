@@ -104,11 +104,9 @@ void registerSlotScalingFigure(const RunSize& size) {
   benchmark::RegisterBenchmark("slot_scaling_raw", rawOnScalingBoard)
       ->Iterations(rounds)
       ->Unit(benchmark::kMillisecond);
-  if (scalingBoardIsSimulator()) {
-    benchmark::RegisterBenchmark("slot_scaling_raw_bench_board", rawOnBenchBoard)
-        ->Iterations(rounds)
-        ->Unit(benchmark::kMillisecond);
-  }
+  benchmark::RegisterBenchmark("slot_scaling_raw_bench_board", rawOnBenchBoard)
+      ->Iterations(rounds)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace bravik::bench

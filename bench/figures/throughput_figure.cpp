@@ -78,8 +78,6 @@ void simulatorThroughput(benchmark::State& state) {
 }  // namespace
 
 void registerThroughputFigure(const RunSize& size) {
-  // Only the simulator's figure: the bench board measured against itself says nothing.
-  if (!scalingBoardIsSimulator()) return;
   benchmark::RegisterBenchmark("simulator_throughput", simulatorThroughput)
       ->Iterations(static_cast<benchmark::IterationCount>(size.pick(100, 2)))
       ->Unit(benchmark::kMillisecond);
