@@ -350,6 +350,12 @@ struct LiveLayout {
   std::size_t lanes;
 };
 
+// gtest would otherwise print the parameter's bytes, padding included, which memcheck reports
+// as uninitialised.
+void PrintTo(const LiveLayout& layout, std::ostream* out) {
+  *out << "kind " << static_cast<int>(layout.kind) << ", device " << static_cast<int>(layout.device);
+}
+
 class LiveReadings : public ::testing::TestWithParam<LiveLayout> {
  protected:
   // Lane transmit powers, read from where the kind keeps them.
