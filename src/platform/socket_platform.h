@@ -23,6 +23,7 @@ using Deadline = Clock::time_point;
 
 enum class IoStatus : std::uint8_t {
   transferred,  // one or more bytes moved
+  ready,        // a wait inside this layer found the socket ready; no transfer returns it
   closed,       // the peer closed the connection (a receive of zero bytes)
   timedOut,     // nothing arrived before the deadline
   failed,       // the operating system reported an error
@@ -35,8 +36,9 @@ struct IoResult {
 
 // How a connected socket's waits are kept to their deadline.
 enum class WaitMode : std::uint8_t {
-  prepared,  // prepareForExchanges() succeeded: the socket's own set-up bounds its waits cheaply
-  polled,    // it did not run or failed: every transfer waits for readiness first, within the deadline
+  prepared,  // the socket's own set-up, made by prepareForExchanges(), bounds its waits cheaply
+  polled,    // every transfer waits for readiness first, within the deadline: a socket that was not
+             // prepared, or one whose reply wait is too short for the system's own bounds
 };
 
 // The clock that every deadline is read from. Time goes by only through this layer: its waits
