@@ -152,7 +152,13 @@ if(EXISTS ${BRAVIK_PYTHON_SOURCE})
   endif()
   install(DIRECTORY ${BRAVIK_PYTHON_SOURCE}/ DESTINATION ${BRAVIK_PYTHON_DESTINATION} COMPONENT Python
           FILES_MATCHING PATTERN "*.py" PATTERN "py.typed" PATTERN "__pycache__" EXCLUDE)
-  include(BravikWheel)
+  # The wheel needs Python, which a build of the library alone does without.
+  if(NOT Python3_Interpreter_FOUND)
+    find_package(Python3 3.11 QUIET COMPONENTS Interpreter)
+  endif()
+  if(Python3_Interpreter_FOUND)
+    include(BravikWheel)
+  endif()
 endif()
 
 # ---------------------------------------------------------------------------------------------

@@ -12,7 +12,10 @@
  *   library keeps no error code, prints nothing and writes no log. An index
  *   of 1024 or more, a slot that holds no socket and a null pointer argument
  *   give 0 and send nothing, with one exception: `I2C_Write` with a count of
- *   0 sends nothing and returns 1 whatever its index and pointer.
+ *   0 sends nothing and returns 1 whatever its index and pointer. A call of
+ *   two register accesses (EEPROM_Read, EEPROM_Write, Set_VCC_noise_frequency,
+ *   the address setters and readers) makes the second whatever the first
+ *   gave, and returns 1 only when both succeeded.
  *
  * Outputs on failure
  *   A reading function stores its output on every call, also when it returns
@@ -220,22 +223,21 @@ BRAVIK_API uint8_t Set_VCC_noise_amplitude(uint16_t connIndex, uint8_t bank, uin
 
 /*
  * Writes the VCC noise frequency: bits 16-31 to register 58, then bits 0-15
- * to register 59 of `bank`. The second write is made whatever the first gave;
- * returns 1 only when both succeeded.
+ * to register 59 of `bank`: two accesses, as Results describes.
  */
 BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank, uint32_t noiseFrequency);
 
 /*
  * Reads one EEPROM byte: writes `eepromAddress` to register 10, then reads
- * register 11 of `bank` and stores its low byte in `*eepromByte`. The read is
- * made whatever the address write gave; returns 1 only when both succeeded.
+ * register 11 of `bank` and stores its low byte in `*eepromByte`: two
+ * accesses, as Results describes.
  */
 BRAVIK_API uint8_t EEPROM_Read(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress, uint8_t* eepromByte);
 
 /*
  * Writes one EEPROM byte: writes `eepromAddress` to register 10, then
- * `eepromByte` (high byte 0) to register 11 of `bank`. The second write is
- * made whatever the first gave; returns 1 only when both succeeded.
+ * `eepromByte` (high byte 0) to register 11 of `bank`: two accesses, as
+ * Results describes.
  */
 BRAVIK_API uint8_t EEPROM_Write(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress, uint8_t eepromByte);
 
@@ -275,9 +277,8 @@ BRAVIK_API uint8_t I2C_Write(uint16_t connIndex, uint8_t prefixByte, uint8_t hea
  *
  * The board keeps its IPv4 address (registers 4 and 3 of bank 0), subnet mask
  * (6 and 5) and gateway (8 and 7) as two words each, the earlier octet in the
- * low byte. Each function makes two register accesses, the second whatever
- * the first gave, and returns 1 only when both succeeded. The board's address
- * is data here: the library never connects to it.
+ * low byte. Each function makes two register accesses, as Results describes.
+ * The board's address is data here: the library never connects to it.
  * ------------------------------------------------------------------------- */
 
 /*

@@ -34,7 +34,7 @@ SCRAPE_GOAL_MS = 50.0
 FRESH_SECONDS = 2.5  # a live board polled every second has a last poll younger than this
 TICKS = os.sysconf("SC_CLK_TCK")
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "tests" / "support"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing" / "python"))
 from listening_program import ListeningProgram  # noqa: E402
 
 

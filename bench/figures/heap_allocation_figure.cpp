@@ -12,7 +12,7 @@
 #include "figures/figures.h"
 #include "support/bench_board.h"
 #include "support/connected_slots.h"
-#include "support/exported_calls.h"
+#include "bravik_testing/exported_calls.h"
 
 namespace bravik::bench {
 namespace {

@@ -9,7 +9,7 @@
 #include <string>
 
 #include "figures/figures.h"
-#include "module/module_images.h"
+#include "bravik_testing/module_images.h"
 
 namespace bravik::bench {
 namespace {

@@ -11,7 +11,7 @@
 #include "figures/figures.h"
 #include "support/bench_board.h"
 #include "support/connected_slots.h"
-#include "support/descriptor_limit.h"
+#include "bravik_testing/descriptor_limit.h"
 #include "support/interleaved_rounds.h"
 #include "support/raw_client.h"
 #include "support/scaling_board.h"
@@ -49,7 +49,7 @@ void compareManyWithOne(benchmark::State& state, const Batch& manyConnections, c
 }
 
 bool enoughDescriptors(benchmark::State& state) {
-  if (raiseDescriptorLimit(kDescriptorsNeeded)) return true;
+  if (test::raiseDescriptorLimit(kDescriptorsNeeded)) return true;
   state.SkipWithError("the hard RLIMIT_NOFILE is too low for 1024 connections");
   return false;
 }
@@ -104,11 +104,9 @@ void registerSlotScalingFigure(const RunSize& size) {
   benchmark::RegisterBenchmark("slot_scaling_raw", rawOnScalingBoard)
       ->Iterations(rounds)
       ->Unit(benchmark::kMillisecond);
-  if (scalingBoardIsSimulator()) {
-    benchmark::RegisterBenchmark("slot_scaling_raw_bench_board", rawOnBenchBoard)
-        ->Iterations(rounds)
-        ->Unit(benchmark::kMillisecond);
-  }
+  benchmark::RegisterBenchmark("slot_scaling_raw_bench_board", rawOnBenchBoard)
+      ->Iterations(rounds)
+      ->Unit(benchmark::kMillisecond);
 }
 
 }  // namespace bravik::bench

@@ -8,7 +8,7 @@
 
 #include "figures/figures.h"
 #include "support/bench_board.h"
-#include "support/descriptor_limit.h"
+#include "bravik_testing/descriptor_limit.h"
 #include "support/interleaved_rounds.h"
 #include "support/raw_client.h"
 #include "support/scaling_board.h"
@@ -41,7 +41,7 @@ std::vector<double> requestsPerSecond(std::span<const double> seconds) {
 }
 
 void simulatorThroughput(benchmark::State& state) {
-  if (!raiseDescriptorLimit(kDescriptorsNeeded)) {
+  if (!test::raiseDescriptorLimit(kDescriptorsNeeded)) {
     state.SkipWithError("the hard RLIMIT_NOFILE is too low for 1024 connections");
     return;
   }
@@ -78,8 +78,6 @@ void simulatorThroughput(benchmark::State& state) {
 }  // namespace
 
 void registerThroughputFigure(const RunSize& size) {
-  // Only the simulator's figure: the bench board measured against itself says nothing.
-  if (!scalingBoardIsSimulator()) return;
   benchmark::RegisterBenchmark("simulator_throughput", simulatorThroughput)
       ->Iterations(static_cast<benchmark::IterationCount>(size.pick(100, 2)))
       ->Unit(benchmark::kMillisecond);

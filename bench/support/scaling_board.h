@@ -31,6 +31,4 @@ class ScalingBoard {
 // What the report names as the scaling board.
 [[nodiscard]] constexpr std::string_view scalingBoardName() noexcept { return "simulator"; }
 
-[[nodiscard]] constexpr bool scalingBoardIsSimulator() noexcept { return true; }
-
 }  // namespace bravik::bench

@@ -5,7 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::bench {
 

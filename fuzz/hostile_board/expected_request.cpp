@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::fuzz {
 namespace {

@@ -16,7 +16,7 @@
 
 #include "hostile_board/reply_plan.h"
 #include "platform/socket_platform.h"
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::fuzz {
 

@@ -8,7 +8,7 @@
 
 #include "hostile_board/hostile_board.h"
 #include "hostile_board/timing.h"
-#include "platform/memory_board.h"
+#include "memory_sockets/memory_board.h"
 #include "support/oracle.h"
 
 namespace bravik::fuzz {

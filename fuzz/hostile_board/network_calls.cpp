@@ -8,7 +8,7 @@
 #include "Bravik.h"
 #include "hostile_board/calls.h"
 #include "support/dotted_model.h"
-#include "support/exported_calls.h"
+#include "bravik_testing/exported_calls.h"
 #include "support/oracle.h"
 
 namespace bravik::fuzz {

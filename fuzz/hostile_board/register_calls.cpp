@@ -5,9 +5,9 @@
 #include "Bravik.h"
 #include "bravik_version.h"
 #include "hostile_board/calls.h"
-#include "support/exported_calls.h"
+#include "bravik_testing/exported_calls.h"
 #include "support/oracle.h"
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::fuzz {
 namespace {

@@ -1,28 +1,53 @@
-# Installs the Debian packages that the build, the tests and the tools need, when missing.
-# Sourced by the scripts in scripts/.
+# The Debian packages each step of the scripts needs, and their installation when missing.
+# Sourced by the scripts in scripts/; each installs the steps it runs (scripts/setup STEP... does
+# the same from the command line).
 
-bravik_packages=(
-  cmake make g++ python3 python3-pytest binutils
-  googletest libasio-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev valgrind
-  ethtool
-  g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64
-  wine wine64
-  dpkg-dev pkg-config unzip lintian
-  clang libclang-rt-14-dev
-  llvm lld
-  tshark wireshark-common
-  mono-mcs mono-runtime
-  help2man groff-base
-  prometheus-cpp-dev libyaml-cpp-dev prometheus python3-yaml
-  python3-matplotlib python3-setuptools python3-wheel python3-pip python3-venv
+# Each step's packages, beyond those of the steps it names in bravik_step_needs.
+declare -A bravik_step_packages=(
+  # The board library alone: a compiler and CMake.
+  [library]="cmake make g++ binutils"
+  # A native build with the tools, the tests and the benchmarks' smoke runs (native, sanitize,
+  # tsan): the simulator's and the tests' libraries, Python for the test drivers, ethtool, tshark
+  # and Prometheus for the tests that compare against them, help2man for the manual pages.
+  [native]="python3 python3-pytest googletest libasio-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev
+            ethtool tshark wireshark-common help2man groff-base prometheus-cpp-dev libyaml-cpp-dev prometheus
+            python3-yaml python3-setuptools python3-wheel pkg-config"
+  # Bravik.dll cross-built and its tests under Wine, with the test of an MSVC-style consumer.
+  [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 clang llvm lld"
+  [fuzz]="clang libclang-rt-14-dev llvm lld"
+  [analyse]="clang-format clang-tidy cppcheck"
+  [memcheck]="valgrind"
+  [python]="python3-pip python3-venv"
+  [csharp]="mono-mcs mono-runtime"
+  [package]="dpkg-dev unzip lintian"
+  [bench]="valgrind python3-matplotlib"
+  # scripts/demo: the library and the two tools, natively.
+  [demo]="python3 libasio-dev libcli11-dev nlohmann-json3-dev"
+)
+declare -A bravik_step_needs=(
+  [native]="library" [windows]="native" [fuzz]="native" [analyse]="native" [memcheck]="native"
+  [python]="native" [csharp]="native" [package]="windows" [bench]="windows" [demo]="library"
 )
 
-# What scripts/demo needs: the library and the two tools, natively.
-bravik_demo_packages=(cmake make g++ python3 libasio-dev libcli11-dev nlohmann-json3-dev)
+# The packages of the named steps and of the steps they need, one a line.
+bravik_packages_of() {
+  local step
+  for step in "$@"; do
+    if [ -z "${bravik_step_packages[$step]+set}" ]; then
+      echo "unknown setup step: $step (steps: ${!bravik_step_packages[*]})" >&2
+      return 2
+    fi
+    [ -n "${bravik_step_needs[$step]:-}" ] && bravik_packages_of ${bravik_step_needs[$step]}
+    printf '%s\n' ${bravik_step_packages[$step]}
+  done
+}
 
-# Installs every package above, and the ones named as arguments.
-bravik_install_packages() {
-  bravik_install_packages_only "${bravik_packages[@]}" "$@"
+# Installs the packages of the named steps that are missing.
+bravik_install_steps() {
+  local packages
+  packages=$(bravik_packages_of "$@") || return
+  # shellcheck disable=SC2046
+  bravik_install_packages_only $(sort -u <<<"$packages")
 }
 
 # Installs only the packages named as arguments.

@@ -6,6 +6,7 @@
 #include "Bravik.h"
 #include "i2c/i2c_frame.h"
 #include "link/exchange.h"
+#include "link/result_flag.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::i2c {

@@ -1,9 +1,8 @@
-// The frame exchange: the record of the latest frame and reply, the reply wait and the exchange
-// of one request for one reply on a leased socket.
+// The frame exchange: the record of the latest frame and reply, and the exchange of one request
+// for one reply on the socket that the call holds.
 #include "link/exchange.h"
 
 #include <algorithm>
-#include <atomic>
 
 #include "link/reply_framing.h"
 #include "platform/socket_platform.h"
@@ -13,16 +12,13 @@ namespace {
 
 ExchangeRecord theRecord{};
 
-std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.count()};
-
 // Sends the whole frame. A send that the system cut short (a signal, a full buffer) is followed
 // by the rest: a partial frame left on the wire would shift every later request on the
 // connection against the board's 256-byte framing.
-bool sendWhole(const SocketLease& lease, std::span<const std::uint8_t> frame, platform::Deadline deadline) noexcept {
+bool sendWhole(const SlotCall& call, std::span<const std::uint8_t> frame, platform::Deadline deadline) noexcept {
   std::size_t sent = 0;
   do {
-    const platform::IoResult piece =
-        platform::sendOnce(lease.socket(), frame.subspan(sent), deadline, lease.waitMode());
+    const platform::IoResult piece = platform::sendOnce(call.socket(), frame.subspan(sent), deadline, call.waitMode());
     if (piece.status != platform::IoStatus::transferred || piece.bytes == 0) return false;
     sent += piece.bytes;
   } while (sent < frame.size());
@@ -34,7 +30,7 @@ bool sendWhole(const SocketLease& lease, std::span<const std::uint8_t> frame, pl
 // longer than expected, on until the board has been quiet for the settle time, so that no piece
 // of it trails into the next exchange. `received` counts the bytes, also on failure. Once the
 // needed bytes are in, the reply is what came by then, however the wait for more ended.
-bool receiveReply(const SocketLease& lease, std::span<std::uint8_t> reply, std::size_t needed, std::size_t expected,
+bool receiveReply(const SlotCall& call, std::span<std::uint8_t> reply, std::size_t needed, std::size_t expected,
                   platform::Deadline deadline, std::size_t& received) noexcept {
   while (received < reply.size()) {
     const bool neededIn = received >= needed;
@@ -42,8 +38,8 @@ bool receiveReply(const SocketLease& lease, std::span<std::uint8_t> reply, std::
     const std::span<std::uint8_t> rest = reply.subspan(received);
     const platform::IoResult piece =
         received == 0
-            ? platform::receiveFirst(lease.socket(), rest, deadline, lease.waitMode())
-            : platform::receiveMore(lease.socket(), rest,
+            ? platform::receiveFirst(call.socket(), rest, deadline, call.waitMode())
+            : platform::receiveMore(call.socket(), rest,
                                     neededIn ? std::min(deadline, platform::now() + replySettle()) : deadline);
     if (piece.status != platform::IoStatus::transferred) return neededIn;
     received += piece.bytes;
@@ -65,14 +61,6 @@ void mergeReply(ResponseArea& reply, std::size_t received, std::size_t needed) n
 
 }  // namespace
 
-std::chrono::milliseconds replyWait() noexcept {
-  return std::chrono::milliseconds{replyWaitMilliseconds.load(std::memory_order_relaxed)};
-}
-
-void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept {
-  replyWaitMilliseconds.store(wait.count(), std::memory_order_relaxed);
-}
-
 ExchangeRecord& exchangeRecord() noexcept { return theRecord; }
 
 bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
@@ -80,13 +68,13 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
   const std::size_t needed = std::clamp<std::size_t>(shape.needed, 1, reply.size());
   std::size_t received = 0;
   bool succeeded = false;
-  if (const SocketLease lease(call); lease.holdsSocket()) {
+  if (call.holdsSocket()) {
     // One deadline for the whole exchange: room to send, then every piece of the reply.
     const platform::Deadline deadline = platform::now() + replyWait();
     ReplyExpectations& expectations = call.replyExpectations();
-    expectations.lateBytesDiscarded(platform::discardPending(lease.socket(), lease.waitMode()));
+    expectations.lateBytesDiscarded(platform::discardPending(call.socket()));
     const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
-    succeeded = sendWhole(lease, frame, deadline) && receiveReply(lease, reply, needed, expected, deadline, received);
+    succeeded = sendWhole(call, frame, deadline) && receiveReply(call, reply, needed, expected, deadline, received);
     expectations.exchangeEnded(shape, received, succeeded);
   }
   mergeReply(reply, received, needed);

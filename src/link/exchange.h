@@ -10,13 +10,13 @@
 #pragma once
 
 #include <array>
-#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <span>
 
 #include "link/reply_framing.h"
+#include "link/short_lock.h"
 #include "link/slots.h"
 
 namespace bravik::link {
@@ -30,12 +30,6 @@ inline constexpr std::size_t kCommandOffset = 0;
 using RequestFrame = std::array<std::uint8_t, kRequestFrameSize>;
 using ResponseArea = std::array<std::uint8_t, kResponseAreaSize>;
 
-// The one-byte result of every exported board operation.
-inline constexpr std::uint8_t kSuccess = 1;
-inline constexpr std::uint8_t kFailure = 0;
-
-[[nodiscard]] constexpr std::uint8_t resultFlag(bool succeeded) noexcept { return succeeded ? kSuccess : kFailure; }
-
 // Little-endian 16-bit words, as the board carries them.
 inline void storeWordLittleEndian(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t word) noexcept {
   bytes[offset] = static_cast<std::uint8_t>(word & 0xFFu);
@@ -47,18 +41,10 @@ inline void storeWordLittleEndian(std::span<std::uint8_t> bytes, std::size_t off
   return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
 }
 
-// How long one exchange waits, in all, for room to send and for its complete reply.
-inline constexpr std::chrono::milliseconds kReplyWait{3000};
-
-[[nodiscard]] std::chrono::milliseconds replyWait() noexcept;
-
-// Internal test hook, not exported: changes the wait for connections opened after the call.
-void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept;
-
 // The process's latest request frame and response area, and the lock that orders every call's
 // copies to and from them.
 struct ExchangeRecord {
-  std::mutex lock;
+  ShortLock lock;  // lock 3 of slots.h: taken under a call lock, never with a state lock
   RequestFrame lastRequest{};
   ResponseArea lastResponse{};
 };
@@ -72,7 +58,7 @@ struct ExchangeRecord {
 // arrived, also on failure, is merged into the record's response area, and `reply` then shows at
 // least its first `shape.needed` bytes as the record holds them. Returns true when the whole
 // frame went out and the needed bytes arrived within the reply wait. Fails without sending for
-// an index out of range or an empty slot; a closed connection or a failed receive fails too.
+// an index out of range or a call that found its slot empty; a closed connection or a failed receive fails too.
 [[nodiscard]] bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, ResponseArea& reply,
                                  const ReplyShape& shape) noexcept;
 
@@ -86,9 +72,8 @@ template <typename WriteFields>
   {
     ExchangeRecord& record = exchangeRecord();
     const std::lock_guard lock(record.lock);
+    writeFields(record.lastRequest);
     frame = record.lastRequest;
-    writeFields(frame);
-    record.lastRequest = frame;
   }
   return exchangeFrame(call, frame, reply, shape);
 }

@@ -2,39 +2,36 @@
 #include "link/slots.h"
 
 #include <array>
-#include <chrono>
 #include <mutex>
 #include <optional>
 
 #include "Bravik.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
+#include "link/short_lock.h"
 
 namespace bravik::link {
 
+// Whether a call is using the slot's socket, and whether a Disconnect has left the close to it.
+enum class SocketUse : std::uint8_t { idle, inUse, closeLeftToCall };
+
 struct Slot {
-  std::mutex callLock;   // held by one exported call for all of it
-  std::mutex stateLock;  // guards the fields below; held only to read or change them
-  platform::Socket socket = platform::kNoSocket;
+  ShortLock callLock;    // lock 1 (slots.h): held by one exported call for all of it
+  std::mutex stateLock;  // lock 2: held by Connect and Disconnect while they change `socket`
+  // Calls read it without a lock: a call announces its use before it reads the socket, and
+  // Disconnect empties the slot before it reads the use, so at least one of them sees the other.
+  std::atomic<platform::Socket> socket{platform::kNoSocket};
+  std::atomic<SocketUse> use{SocketUse::idle};
+  // Written by a Disconnect before it hands the close over, read by the call that takes it.
+  platform::Socket socketToClose = platform::kNoSocket;
+  // Read and changed only by the call that holds callLock; each Connect sets them afresh.
   platform::WaitMode waitMode = platform::WaitMode::polled;
-  // A call is using a socket of this slot (an exchange, or Connect's attempt): a Disconnect
-  // meanwhile leaves the closing to that call.
-  bool inUse = false;
-  platform::Socket closeOnRelease = platform::kNoSocket;
-  // Only the call that holds callLock reads or changes it; each Connect starts it afresh.
   ReplyExpectations replies;
 
-  // Ends a call's use of the slot's socket; closes it when a Disconnect came meanwhile. Returns
-  // true when the slot still holds `used`, which then takes `learnedWaitMode` when one is given.
-  bool release(platform::Socket used, std::optional<platform::WaitMode> learnedWaitMode = std::nullopt) noexcept {
-    const std::lock_guard lock(stateLock);
-    inUse = false;
-    if (closeOnRelease != platform::kNoSocket) {
-      static_cast<void>(platform::closeSocket(closeOnRelease));
-      closeOnRelease = platform::kNoSocket;
+  // Ends a call's use of the socket; closes it when a Disconnect came meanwhile.
+  void endUse() noexcept {
+    if (use.exchange(SocketUse::idle) == SocketUse::closeLeftToCall) {
+      static_cast<void>(platform::closeSocket(socketToClose));
     }
-    if (socket != used) return false;
-    if (learnedWaitMode) waitMode = *learnedWaitMode;
-    return true;
   }
 };
 
@@ -42,6 +39,8 @@ namespace {
 
 // Every slot starts empty and unlocked.
 std::array<Slot, kSlotCount> slotTable{};
+
+std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.count()};
 
 Slot* slotAt(std::uint16_t connIndex) noexcept { return isValidSlot(connIndex) ? &slotTable[connIndex] : nullptr; }
 
@@ -51,85 +50,90 @@ constexpr std::chrono::milliseconds kConnectCheckInterval{50};
 
 // Dials and waits in slices for the system to establish the connection or give up, however long
 // it takes, unless a Disconnect takes the socket from the slot meanwhile.
-bool dial(Slot& slot, platform::Socket socket, std::uint32_t address, std::uint16_t tcpPort) noexcept {
+bool dial(const Slot& slot, platform::Socket socket, std::uint32_t address, std::uint16_t tcpPort) noexcept {
   platform::ConnectProgress progress = platform::startConnect(socket, address, tcpPort);
   while (progress == platform::ConnectProgress::underWay) {
-    {
-      const std::lock_guard lock(slot.stateLock);
-      if (slot.socket != socket) return false;
-    }
+    if (slot.socket.load() != socket) return false;
     progress = platform::waitForConnect(socket, platform::now() + kConnectCheckInterval);
   }
   return progress == platform::ConnectProgress::connected;
 }
 
-bool connectSlot(Slot& slot, const char* ipText, std::uint16_t tcpPort) noexcept {
-  platform::startSockets();
-  slot.replies = ReplyExpectations{};
-  // A socket that the slot held before is not closed: callers that connect a slot again
-  // without Disconnect keep the earlier connection open, as they always have.
-  const platform::Socket socket = platform::createTcpSocket();
-  {
-    const std::lock_guard lock(slot.stateLock);
-    slot.socket = socket;
-    slot.waitMode = platform::WaitMode::polled;
-    slot.inUse = socket != platform::kNoSocket;
-  }
-  if (socket == platform::kNoSocket) return false;
-
-  // Text that is no IPv4 address fails here: it is never dialled as the all-ones address.
-  const auto address = platform::parseIpv4Address(ipText);
-  const bool connected = address && platform::bindToAnyLocalAddress(socket) && dial(slot, socket, *address, tcpPort);
-  // A socket that could not be prepared stays in the slot, as every socket of a failed Connect
-  // does; its exchanges then poll before every transfer, so the reply wait bounds them all the same.
-  const std::optional<platform::WaitMode> waitMode =
-      connected ? platform::prepareForExchanges(socket, replyWait()) : std::nullopt;
-  // False also when a Disconnect took the socket meanwhile.
-  return slot.release(socket, waitMode) && waitMode.has_value();
-}
-
 bool disconnectSlot(Slot& slot) noexcept {
   const std::lock_guard lock(slot.stateLock);
-  const platform::Socket socket = slot.socket;
+  const platform::Socket socket = slot.socket.load();
   if (socket == platform::kNoSocket) return false;
-  slot.socket = platform::kNoSocket;
-  if (!slot.inUse) return platform::closeSocket(socket);
-  // A call on the slot is waiting on this socket: wake it, and let it close the descriptor when it
-  // lets go, so the number cannot be handed to a new socket while the call still uses it.
+  slot.socket.store(platform::kNoSocket);
+  SocketUse use = slot.use.load();
+  if (use == SocketUse::idle) return platform::closeSocket(socket);
+  // A call on the slot is using this socket: wake it, and let it close the descriptor at its end,
+  // so the number cannot be handed to a new socket while the call still uses it.
   platform::shutDown(socket);
-  slot.closeOnRelease = socket;
-  return true;
+  slot.socketToClose = socket;
+  if (slot.use.compare_exchange_strong(use, SocketUse::closeLeftToCall)) return true;
+  return platform::closeSocket(socket);  // the call ended meanwhile
 }
 
 }  // namespace
 
+std::chrono::milliseconds replyWait() noexcept {
+  return std::chrono::milliseconds{replyWaitMilliseconds.load(std::memory_order_relaxed)};
+}
+
+void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept {
+  replyWaitMilliseconds.store(wait.count(), std::memory_order_relaxed);
+}
+
 SlotCall::SlotCall(std::uint16_t connIndex) noexcept : slot_(slotAt(connIndex)) {
-  if (slot_ != nullptr) slot_->callLock.lock();
+  if (slot_ == nullptr) return;
+  slot_->callLock.lock();
+  slot_->use.store(SocketUse::inUse);
+  socket_ = slot_->socket.load();
+  waitMode_ = slot_->waitMode;
 }
 
 SlotCall::~SlotCall() {
-  if (slot_ != nullptr) slot_->callLock.unlock();
+  if (slot_ == nullptr) return;
+  slot_->endUse();
+  slot_->callLock.unlock();
 }
 
 ReplyExpectations& SlotCall::replyExpectations() const noexcept { return slot_->replies; }
 
-SocketLease::SocketLease(const SlotCall& call) noexcept : slot_(call.slot()) {
-  if (slot_ == nullptr) return;
-  const std::lock_guard lock(slot_->stateLock);
-  socket_ = slot_->socket;
-  waitMode_ = slot_->waitMode;
-  slot_->inUse = socket_ != platform::kNoSocket;
-}
+bool SlotCall::connect(const char* ipText, std::uint16_t tcpPort) noexcept {
+  Slot& slot = *slot_;
+  platform::startSockets();
+  slot.replies = ReplyExpectations{};
+  // A socket that the slot held before is not closed: callers that connect a slot again
+  // without Disconnect keep the earlier connection open, as they always have.
+  socket_ = platform::createTcpSocket();
+  waitMode_ = platform::WaitMode::polled;
+  {
+    const std::lock_guard lock(slot.stateLock);
+    // A Disconnect of the earlier socket may have left its close to this call: done here, so
+    // that the call has one socket to close at its end at most.
+    slot.endUse();
+    slot.use.store(SocketUse::inUse);
+    slot.socket.store(socket_);
+  }
+  if (socket_ == platform::kNoSocket) return false;
 
-SocketLease::~SocketLease() {
-  if (holdsSocket()) static_cast<void>(slot_->release(socket_));
+  // Text that is no IPv4 address fails here: it is never dialled as the all-ones address.
+  const auto address = platform::parseIpv4Address(ipText);
+  const bool connected = address && platform::bindToAnyLocalAddress(socket_) && dial(slot, socket_, *address, tcpPort);
+  // A socket that could not be prepared stays in the slot, as every socket of a failed Connect
+  // does; its exchanges then poll before every transfer, so the reply wait bounds them all the same.
+  const std::optional<platform::WaitMode> prepared =
+      connected ? platform::prepareForExchanges(socket_, replyWait()) : std::nullopt;
+  waitMode_ = prepared.value_or(platform::WaitMode::polled);
+  slot.waitMode = waitMode_;
+  // False also when a Disconnect took the socket meanwhile.
+  return prepared.has_value() && slot.socket.load() == socket_;
 }
 
 platform::Socket socketInSlot(std::uint16_t connIndex) noexcept {
-  Slot* slot = slotAt(connIndex);
-  if (slot == nullptr) return platform::kNoSocket;
-  const std::lock_guard lock(slot->stateLock);
-  return slot->socket;
+  const Slot* slot = slotAt(connIndex);
+  return slot == nullptr ? platform::kNoSocket : slot->socket.load();
 }
 
 }  // namespace bravik::link
@@ -140,8 +144,8 @@ using namespace bravik;
 
 BRAVIK_API uint8_t Connect(uint16_t connIndex, const char* ipText, uint16_t tcpPort) {
   if (!link::isValidSlot(connIndex) || ipText == nullptr) return link::kFailure;
-  const link::SlotCall call(connIndex);
-  return link::resultFlag(link::connectSlot(*call.slot(), ipText, tcpPort));
+  link::SlotCall call(connIndex);
+  return link::resultFlag(call.connect(ipText, tcpPort));
 }
 
 BRAVIK_API uint8_t Disconnect(uint16_t connIndex) {

@@ -1,15 +1,22 @@
-// The table of 1024 connection slots and the locks that let calls on different slots run at the
-// same time while calls on one slot run one at a time, whole.
+// The table of 1024 connection slots, and the hold that an exported call keeps on its slot:
+// calls on different slots run at the same time, calls on one slot run one at a time, whole.
 //
-// Each slot has two locks. Its call lock is held by an exported call from start to end (Connect
-// included), so the accesses of a two-access operation and the segments of an I2C write stay
-// together on the wire. Its state lock is held only to read or change which socket the slot
-// holds, never across a wait: that is what lets Disconnect end a call's wait from another
-// thread at once. Disconnect shuts a socket that a call is using down, which wakes the call, and
-// the call closes the descriptor as it lets go of it, so no descriptor number can be reused while
-// a call still holds it.
+// Locks, in the order they are taken (a lock is never taken while a later one is held):
+//   1. a slot's call lock: held by an exported call from start to end (Connect included), so the
+//      accesses of a two-access operation and the segments of an I2C write stay together on the
+//      wire;
+//   2. a slot's state lock: held by Connect and Disconnect only while they change which socket
+//      the slot holds, never across a wait, so that Disconnect ends a call's wait from another
+//      thread at once;
+//   3. the exchange record's lock (exchange.h): held by a call for the copy of a frame or a reply
+//      alone, never together with a state lock.
+// A call takes its slot's socket once, when it starts, and announces that it uses it; Disconnect,
+// finding the socket in use, shuts it down, which wakes the call, and leaves the close to the
+// call's end, so no descriptor number can be reused while a call still holds it.
 #pragma once
 
+#include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 
@@ -22,10 +29,19 @@ inline constexpr std::size_t kSlotCount = 1024;
 
 [[nodiscard]] constexpr bool isValidSlot(std::uint16_t connIndex) noexcept { return connIndex < kSlotCount; }
 
+// How long one exchange waits, in all, for room to send and for its complete reply. Connect
+// prepares each socket for it.
+inline constexpr std::chrono::milliseconds kReplyWait{3000};
+
+[[nodiscard]] std::chrono::milliseconds replyWait() noexcept;
+
+// Internal test hook, not exported: changes the wait for connections opened after the call.
+void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept;
+
 struct Slot;
 
-// A call's hold on its slot: while it lives, no other call runs on the slot. For an index out
-// of range it holds nothing, and no socket can be leased through it.
+// A call's hold on its slot and on the socket the slot held when the call began: while it lives,
+// no other call runs on the slot. For an index out of range it holds nothing.
 class SlotCall {
  public:
   explicit SlotCall(std::uint16_t connIndex) noexcept;
@@ -33,26 +49,15 @@ class SlotCall {
   SlotCall(const SlotCall&) = delete;
   SlotCall& operator=(const SlotCall&) = delete;
 
-  [[nodiscard]] Slot* slot() const noexcept { return slot_; }
-  // The reply sizes of the slot's connection; only for a call that names a slot.
-  [[nodiscard]] ReplyExpectations& replyExpectations() const noexcept;
-
- private:
-  Slot* slot_;
-};
-
-// The slot's socket, held by one exchange of the call from its drain to its last receive.
-// Holds no socket when the slot is empty or the index out of range.
-class SocketLease {
- public:
-  explicit SocketLease(const SlotCall& call) noexcept;
-  ~SocketLease();
-  SocketLease(const SocketLease&) = delete;
-  SocketLease& operator=(const SocketLease&) = delete;
-
+  [[nodiscard]] bool holdsSlot() const noexcept { return slot_ != nullptr; }
   [[nodiscard]] bool holdsSocket() const noexcept { return socket_ != platform::kNoSocket; }
   [[nodiscard]] platform::Socket socket() const noexcept { return socket_; }
   [[nodiscard]] platform::WaitMode waitMode() const noexcept { return waitMode_; }
+  // The reply sizes of the slot's connection; only for a call that holds a socket.
+  [[nodiscard]] ReplyExpectations& replyExpectations() const noexcept;
+
+  // Connect's part: opens a new connection in the slot, which the call then holds.
+  [[nodiscard]] bool connect(const char* ipText, std::uint16_t tcpPort) noexcept;
 
  private:
   Slot* slot_;

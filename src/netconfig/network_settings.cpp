@@ -2,7 +2,7 @@
 #include <cstring>
 
 #include "Bravik.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
 #include "netconfig/dotted_address.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
@@ -45,7 +45,7 @@ std::uint8_t writeNetworkSetting(std::uint16_t connIndex, const NetworkSetting& 
   const Write later = setting.writesSecondWordFirst ? first : second;
 
   const link::SlotCall call(connIndex);
-  // Both writes go out whatever the first gave; a half-written setting is no success.
+  // Both writes go out, as for every operation of two accesses (settings.cpp).
   const bool earlierWritten = registers::writeRegister(call, kNetworkBank, earlier.reg, earlier.word);
   const bool laterWritten = registers::writeRegister(call, kNetworkBank, later.reg, later.word);
   return link::resultFlag(earlierWritten && laterWritten);

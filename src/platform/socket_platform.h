@@ -1,7 +1,7 @@
 // The one interface between the library and the operating system's sockets.
 // Exactly one implementation file is built: socket_platform_posix.cpp or
-// socket_platform_windows.cpp, by operating system, or, in the fuzzers' builds only,
-// socket_platform_memory.cpp. Nothing else in the library knows which one it is.
+// socket_platform_windows.cpp, by operating system, or, in the fuzzers' builds only, the
+// in-memory sockets of fuzz/memory_sockets. Nothing else in the library knows which one it is.
 #pragma once
 
 #include <chrono>
@@ -23,6 +23,7 @@ using Deadline = Clock::time_point;
 
 enum class IoStatus : std::uint8_t {
   transferred,  // one or more bytes moved
+  ready,        // a wait inside this layer found the socket ready; no transfer returns it
   closed,       // the peer closed the connection (a receive of zero bytes)
   timedOut,     // nothing arrived before the deadline
   failed,       // the operating system reported an error
@@ -35,8 +36,9 @@ struct IoResult {
 
 // How a connected socket's waits are kept to their deadline.
 enum class WaitMode : std::uint8_t {
-  prepared,  // prepareForExchanges() succeeded: the socket's own set-up bounds its waits cheaply
-  polled,    // it did not run or failed: every transfer waits for readiness first, within the deadline
+  prepared,  // the socket's own set-up, made by prepareForExchanges(), bounds its waits cheaply
+  polled,    // every transfer waits for readiness first, within the deadline: a socket that was not
+             // prepared, or one whose reply wait is too short for the system's own bounds
 };
 
 // The clock that every deadline is read from. Time goes by only through this layer: its waits
@@ -76,7 +78,7 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 
 // Throws away every byte already waiting on the socket, without waiting for more; returns how
 // many it threw away.
-[[nodiscard]] std::size_t discardPending(Socket socket, WaitMode mode) noexcept;
+[[nodiscard]] std::size_t discardPending(Socket socket) noexcept;
 
 // One send of `bytes`, waiting at most until `deadline` for room to send, whatever signals come
 // meanwhile; never raises SIGPIPE. A short count is reported as transferred.

@@ -56,7 +56,7 @@ IoStatus waitFor(int descriptor, short events, Deadline deadline) noexcept {
   for (;;) {
     pollfd entry{descriptor, events, 0};
     const int ready = ::poll(&entry, 1, millisecondsUntil(deadline));
-    if (ready > 0) return IoStatus::transferred;
+    if (ready > 0) return IoStatus::ready;
     if (ready == 0) return IoStatus::timedOut;
     if (errno != EINTR) return IoStatus::failed;
   }
@@ -133,7 +133,7 @@ ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept {
   const int descriptor = descriptorOf(socket);
   const IoStatus ready = waitFor(descriptor, POLLOUT, until);
   if (ready == IoStatus::timedOut) return ConnectProgress::underWay;
-  if (ready != IoStatus::transferred) return ConnectProgress::failed;
+  if (ready != IoStatus::ready) return ConnectProgress::failed;
   int error = 0;
   socklen_t length = sizeof error;
   if (::getsockopt(descriptor, SOL_SOCKET, SO_ERROR, &error, &length) != 0 || error != 0) {
@@ -164,7 +164,7 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   return WaitMode::prepared;
 }
 
-std::size_t discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   std::uint8_t scratch[1024];
@@ -197,7 +197,7 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
     }
     if (errno != EAGAIN && errno != EWOULDBLOCK) return {IoStatus::failed, 0};
     const IoStatus room = waitFor(descriptor, POLLOUT, deadline);
-    if (room != IoStatus::transferred) return {room, 0};
+    if (room != IoStatus::ready) return {room, 0};
   }
 }
 
@@ -218,7 +218,7 @@ IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline dea
   const int descriptor = descriptorOf(socket);
   for (;;) {
     const IoStatus ready = waitFor(descriptor, POLLIN, deadline);
-    if (ready != IoStatus::transferred) return {ready, 0};
+    if (ready != IoStatus::ready) return {ready, 0};
     const ssize_t count = ::recv(descriptor, buffer.data(), buffer.size(), MSG_DONTWAIT);
     if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) continue;
     return resultOfReceive(count);

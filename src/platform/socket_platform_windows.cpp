@@ -117,7 +117,7 @@ IoStatus waitUntil(SOCKET handle, Readiness readiness, Deadline deadline) noexce
     fd_set* readable = readiness == Readiness::readable ? &sockets : nullptr;
     fd_set* writable = readiness == Readiness::writable ? &sockets : nullptr;
     const int ready = calls.select(0, readable, writable, nullptr, &wait);
-    if (ready > 0) return IoStatus::transferred;
+    if (ready > 0) return IoStatus::ready;
     if (ready < 0) return IoStatus::failed;
     if (shutDownSockets.marked(handle)) return IoStatus::closed;
     // A select() can end up to a clock tick early: only the clock says that the deadline passed.
@@ -133,7 +133,7 @@ IoResult receiveWhenReadable(Socket socket, std::span<std::uint8_t> buffer, Dead
   const SOCKET handle = handleOf(socket);
   for (;;) {
     const IoStatus ready = waitUntil(handle, Readiness::readable, deadline);
-    if (ready != IoStatus::transferred) return {ready, 0};
+    if (ready != IoStatus::ready) return {ready, 0};
     const int count = calls.receive(handle, reinterpret_cast<char*>(buffer.data()), clampedLength(buffer.size()), 0);
     if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
     if (count == 0) return {IoStatus::closed, 0};
@@ -294,18 +294,18 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   u_long nonBlocking = 1;
   if (mode == WaitMode::polled && calls.ioctlSocket(handle, FIONBIO, &nonBlocking) != 0) {
     const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
-    if (room != IoStatus::transferred) return {room, 0};
+    if (room != IoStatus::ready) return {room, 0};
   }
   for (;;) {
     const int count = calls.send(handle, reinterpret_cast<const char*>(bytes.data()), clampedLength(bytes.size()), 0);
     if (count != SOCKET_ERROR) return {IoStatus::transferred, static_cast<std::size_t>(count)};
     if (!wouldBlock()) return {IoStatus::failed, 0};
     const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
-    if (room != IoStatus::transferred) return {room, 0};
+    if (room != IoStatus::ready) return {room, 0};
   }
 }
 
-std::size_t discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   const SOCKET handle = handleOf(socket);

@@ -1,6 +1,6 @@
 // The nine supply and measurement readings: one register read each, converted to a double.
 #include "Bravik.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
 

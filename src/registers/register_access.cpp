@@ -2,6 +2,7 @@
 
 #include "Bravik.h"
 #include "link/exchange.h"
+#include "link/result_flag.h"
 
 namespace bravik::registers {
 namespace {

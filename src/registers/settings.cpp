@@ -1,7 +1,10 @@
-// Board settings and the interface revision.
+// Board settings, the interface revision and single EEPROM bytes (the EEPROM through its address
+// and data registers). An operation of two accesses makes the second whatever the first gave and
+// succeeds only when both did: a value half-written, or a byte read or written at a stale
+// address, is no success. network_settings.cpp keeps to the same rule.
 #include "Bravik.h"
 #include "bravik_version.h"
-#include "link/exchange.h"
+#include "link/result_flag.h"
 #include "registers/register_access.h"
 #include "registers/register_map.h"
 
@@ -60,10 +63,25 @@ BRAVIK_API uint8_t Set_VCC_noise_frequency(uint16_t connIndex, uint8_t bank, uin
   const link::SlotCall call(connIndex);
   const auto high = static_cast<std::uint16_t>(noiseFrequency >> registers::kFrequencyHighShift);
   const auto low = static_cast<std::uint16_t>(noiseFrequency & registers::kFrequencyLowMask);
-  // Both writes go out whatever the first gave; success needs both.
   const bool highWritten = registers::writeRegister(call, bank, registers::reg::kVccNoiseFrequencyHigh, high);
   const bool lowWritten = registers::writeRegister(call, bank, registers::reg::kVccNoiseFrequencyLow, low);
   return link::resultFlag(highWritten && lowWritten);
+}
+
+BRAVIK_API uint8_t EEPROM_Read(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress, uint8_t* eepromByte) {
+  if (eepromByte == nullptr) return link::kFailure;
+  const link::SlotCall call(connIndex);
+  const bool addressWritten = registers::writeRegister(call, bank, registers::reg::kEepromAddress, eepromAddress);
+  const registers::RegisterRead read = registers::readRegister(call, bank, registers::reg::kEepromData);
+  *eepromByte = static_cast<std::uint8_t>(read.word & registers::kEepromByteMask);
+  return link::resultFlag(addressWritten && read.succeeded);
+}
+
+BRAVIK_API uint8_t EEPROM_Write(uint16_t connIndex, uint8_t bank, uint16_t eepromAddress, uint8_t eepromByte) {
+  const link::SlotCall call(connIndex);
+  const bool addressWritten = registers::writeRegister(call, bank, registers::reg::kEepromAddress, eepromAddress);
+  const bool byteWritten = registers::writeRegister(call, bank, registers::reg::kEepromData, eepromByte);
+  return link::resultFlag(addressWritten && byteWritten);
 }
 
 }  // extern "C"

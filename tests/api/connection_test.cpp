@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Bravik.h"
-#include "support/board_test.h"
-#include "support/fake_board.h"
+#include "bravik_testing/board_test.h"
+#include "bravik_testing/fake_board.h"
 
 namespace bravik::test {
 namespace {

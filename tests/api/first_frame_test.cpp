@@ -2,7 +2,7 @@
 #include <gtest/gtest.h>
 
 #include "Bravik.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

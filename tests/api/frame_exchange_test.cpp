@@ -6,7 +6,7 @@
 #include <thread>
 
 #include "Bravik.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

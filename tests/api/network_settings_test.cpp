@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

@@ -2,8 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "Bravik.h"
-#include "support/board_test.h"
-#include "support/exported_calls.h"
+#include "bravik_testing/board_test.h"
+#include "bravik_testing/exported_calls.h"
 
 namespace bravik::test {
 namespace {

@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "api/windows_header/set_port_callers.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

@@ -18,6 +18,10 @@ import tempfile
 import threading
 import time
 import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing" / "python"))
+from listening_program import ListeningProgram  # noqa: E402
 
 LOOPBACK = "127.0.0.1"
 RUN_BOUND_SECONDS = 60
@@ -63,45 +67,16 @@ def parse_hex_dump(text):
     return rows
 
 
-class BoardProgram:
+class BoardProgram(ListeningProgram):
     """One bravik-board process on a port the system picks, stopped by its PID."""
 
     def __init__(self, *flags, stderr=subprocess.DEVNULL):
-        self.process = subprocess.Popen(command(options.board_program, "--port", 0, *flags),
-                                        stdout=subprocess.PIPE, stderr=stderr)
-        self.port = self._wait_for_port()
-
-    def _wait_for_port(self):
-        deadline = time.monotonic() + READY_BOUND_SECONDS
-        pending = b""
-        while time.monotonic() < deadline:
-            ready, _, _ = select.select([self.process.stdout], [], [], deadline - time.monotonic())
-            if not ready:
-                break
-            chunk = os.read(self.process.stdout.fileno(), 4096)
-            if not chunk:
-                break
-            pending += chunk
-            match = re.search(rb"listening on 127\.0\.0\.1:(\d+)", pending)
-            if match:
-                return int(match.group(1))
-        self.stop()
-        raise AssertionError("bravik-board did not report its port in time")
+        super().__init__(command(options.board_program, "--port", 0, *flags), start_bound=READY_BOUND_SECONDS,
+                         stop_bound=STOP_BOUND_SECONDS, stderr=stderr)
 
     @property
     def address(self):
         return f"{LOOPBACK}:{self.port}"
-
-    def stop(self):
-        self.process.terminate()
-        try:
-            self.process.wait(timeout=STOP_BOUND_SECONDS)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            self.process.wait(timeout=STOP_BOUND_SECONDS)
-        self.process.stdout.close()
-        if self.process.stderr is not None:
-            self.process.stderr.close()
 
 
 class ClosingBoard:

@@ -12,7 +12,7 @@
 
 #include "Bravik.h"
 #include "running_simulator.h"
-#include "support/fake_board.h"
+#include "bravik_testing/fake_board.h"
 
 namespace bravik::test {
 namespace {

@@ -27,7 +27,7 @@ from pathlib import Path
 
 import yaml
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "support"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing" / "python"))
 from listening_program import ListeningProgram  # noqa: E402
 
 LOOPBACK = "127.0.0.1"

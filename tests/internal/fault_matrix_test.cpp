@@ -10,8 +10,8 @@
 
 #include "Bravik.h"
 #include "link/exchange.h"
-#include "support/board_test.h"
-#include "support/exported_calls.h"
+#include "bravik_testing/board_test.h"
+#include "bravik_testing/exported_calls.h"
 
 namespace bravik::test {
 namespace {

@@ -7,7 +7,7 @@
 
 #include "Bravik.h"
 #include "i2c/i2c_frame.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Bravik.h"
 #include "link/exchange.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

@@ -8,7 +8,7 @@
 
 #include "Bravik.h"
 #include "link/slots.h"
-#include "support/send_path_board.h"
+#include "bravik_testing/send_path_board.h"
 
 namespace bravik::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "Bravik.h"
 #include "link/reply_framing.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::test {
 namespace {

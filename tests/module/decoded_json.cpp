@@ -1,4 +1,4 @@
-#include "module/decoded_json.h"
+#include "decoded_json.h"
 
 #include <cmath>
 #include <string>

@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 #include <string>
 
-#include "module/module_images.h"
+#include "bravik_testing/module_images.h"
 
 namespace bravik::test {
 

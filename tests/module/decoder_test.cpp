@@ -8,8 +8,8 @@
 #include <vector>
 
 #include "BravikModule.h"
-#include "module/decoded_json.h"
-#include "module/module_images.h"
+#include "decoded_json.h"
+#include "bravik_testing/module_images.h"
 
 namespace {
 

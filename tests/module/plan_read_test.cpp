@@ -4,7 +4,7 @@
 #include <vector>
 
 #include "BravikModule.h"
-#include "module/module_images.h"
+#include "bravik_testing/module_images.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <iostream>
 #include <string>
 
-#include "module/module_images.h"
+#include "bravik_testing/module_images.h"
 
 int main(int argc, char** argv) {
   if (argc != 2) {

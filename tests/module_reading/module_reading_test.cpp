@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "bravik_module_reading/module_reading.h"
-#include "support/board_test.h"
+#include "bravik_testing/board_test.h"
 
 namespace bravik::module {
 namespace {

@@ -6,7 +6,7 @@
 #include <unistd.h>
 
 #include "Bravik.h"
-#include "support/fake_board.h"
+#include "bravik_testing/fake_board.h"
 
 namespace bravik::test {
 namespace {

@@ -13,8 +13,8 @@
 
 #include "Bravik.h"
 #include "link/exchange.h"
-#include "support/exported_calls.h"
-#include "support/fake_board.h"
+#include "bravik_testing/exported_calls.h"
+#include "bravik_testing/fake_board.h"
 #include "torture/fault_injection.h"
 
 namespace bravik::test {

@@ -15,7 +15,7 @@
 #include "serving/connection.h"
 #include "serving/faults.h"
 #include "serving/frame_log.h"
-#include "serving/relay.h"
+#include "serving/forward.h"
 
 namespace bravik::board {
 namespace {
@@ -62,7 +62,7 @@ struct Simulator::Impl {
       log("conn " + std::to_string(connectionId) + " opened from " + (error ? "?" : describeEndpoint(peer)));
     }
     if (board) {
-      co_await relayConnection(std::move(socket), connectionId, *board, options);
+      co_await forwardConnection(std::move(socket), connectionId, *board, options);
     } else {
       co_await serveConnection(std::move(socket), connectionId, model, options);
     }

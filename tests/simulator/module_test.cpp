@@ -11,7 +11,6 @@
 #include <cstdint>
 #include <initializer_list>
 #include <numeric>
-#include <ostream>
 #include <stdexcept>
 #include <string>
 #include <string_view>
@@ -351,12 +350,11 @@ struct LiveLayout {
   std::size_t lanes;
 };
 
-std::string kindName(const LiveLayout& layout) {
-  return layout.kind == ModuleKind::sfp ? "Sfp" : layout.kind == ModuleKind::qsfp28 ? "Qsfp28" : "QsfpDd";
+// gtest would otherwise print the parameter's bytes, padding included, which memcheck reports
+// as uninitialised.
+void PrintTo(const LiveLayout& layout, std::ostream* out) {
+  *out << "kind " << static_cast<int>(layout.kind) << ", device " << static_cast<int>(layout.device);
 }
-
-// Shown by name: GoogleTest would otherwise print the struct's bytes, padding included.
-void PrintTo(const LiveLayout& layout, std::ostream* out) { *out << kindName(layout); }
 
 class LiveReadings : public ::testing::TestWithParam<LiveLayout> {
  protected:
@@ -437,7 +435,11 @@ INSTANTIATE_TEST_SUITE_P(
     ::testing::Values(LiveLayout{ModuleKind::sfp, kDiagnostics, 98, 112, 116, 0x20, 0x10, 0x20, 0x10, 1},
                       LiveLayout{ModuleKind::qsfp28, kMemory, 26, 7, 7, 0x80, 0x40, 0x20, 0x10, 4},
                       LiveLayout{ModuleKind::qsfpDd, kMemory, 16, 9, 9, 0x10, 0x20, 0x40, 0x80, 8}),
-    [](const ::testing::TestParamInfo<LiveLayout>& kind) { return kindName(kind.param); });
+    [](const ::testing::TestParamInfo<LiveLayout>& kind) {
+      return std::string(kind.param.kind == ModuleKind::sfp      ? "Sfp"
+                         : kind.param.kind == ModuleKind::qsfp28 ? "Qsfp28"
+                                                                 : "QsfpDd");
+    });
 
 TEST(ModuleMemory, NoModuleAnswersNowhere) {
   const ModuleBoard board(ModuleKind::none);

@@ -9,7 +9,7 @@
 
 #include "raw_client.h"
 #include "running_simulator.h"
-#include "support/fake_board.h"
+#include "bravik_testing/fake_board.h"
 #include "test_frames.h"
 
 namespace bravik::board::test {

@@ -1,4 +1,4 @@
-#include "module/module_images.h"
+#include "bravik_testing/module_images.h"
 
 #include <bit>
 #include <stdexcept>

@@ -1,17 +1,18 @@
-#include "support/descriptor_limit.h"
+#include "bravik_testing/descriptor_limit.h"
 
 #include <sys/resource.h>
 
-namespace bravik::bench {
+#include <algorithm>
+
+namespace bravik::test {
 
 bool raiseDescriptorLimit(std::size_t descriptors) noexcept {
   rlimit limit{};
   if (::getrlimit(RLIMIT_NOFILE, &limit) != 0) return false;
   const auto wanted = static_cast<rlim_t>(descriptors);
   if (limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return true;
-  if (limit.rlim_max != RLIM_INFINITY && limit.rlim_max < wanted) return false;
-  limit.rlim_cur = wanted;
-  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0;
+  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
+  return ::setrlimit(RLIMIT_NOFILE, &limit) == 0 && limit.rlim_cur >= wanted;
 }
 
-}  // namespace bravik::bench
+}  // namespace bravik::test

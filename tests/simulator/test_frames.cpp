@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <string_view>
 
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::board::test {
 namespace {

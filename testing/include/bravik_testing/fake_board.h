@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::test {
 

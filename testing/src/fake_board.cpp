@@ -1,4 +1,4 @@
-#include "support/fake_board.h"
+#include "bravik_testing/fake_board.h"
 
 #include <asio.hpp>
 #include <stdexcept>

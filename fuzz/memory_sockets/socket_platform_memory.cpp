@@ -11,7 +11,7 @@
 #include <unordered_map>
 #include <utility>
 
-#include "platform/memory_board.h"
+#include "memory_sockets/memory_board.h"
 #include "platform/socket_platform.h"
 
 namespace bravik::platform {
@@ -259,7 +259,7 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   return WaitMode::prepared;
 }
 
-std::size_t discardPending(Socket socket, WaitMode) noexcept {
+std::size_t discardPending(Socket socket) noexcept {
   const std::shared_ptr<SocketState> state = find(socket);
   if (state == nullptr || state->state != State::connected || state->shut) return 0;
   Link& link = *state->link;

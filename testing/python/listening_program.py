@@ -13,14 +13,15 @@ LISTENING = re.compile(rb"listening on [0-9.]+:(\d+)")
 
 class ListeningProgram:
     """Starts `arguments` and waits at most `start_bound` seconds for the port it names.
-    Standard error goes into a file, which never fills as an unread pipe would."""
+    Standard error goes where `stderr` says (subprocess.PIPE, DEVNULL, a file), by default into a
+    file of its own, which never fills as an unread pipe would."""
 
-    def __init__(self, arguments, start_bound=30, stop_bound=10):
+    def __init__(self, arguments, start_bound=30, stop_bound=10, stderr=None):
         self.name = os.path.basename(str(arguments[0]))
         self.stop_bound = stop_bound
-        self.errors = tempfile.TemporaryFile()
+        self.errors = tempfile.TemporaryFile() if stderr is None else None
         self.process = subprocess.Popen([str(argument) for argument in arguments], stdout=subprocess.PIPE,
-                                        stderr=self.errors)
+                                        stderr=self.errors if stderr is None else stderr)
         self.port = self._wait_for_port(start_bound)
 
     def _wait_for_port(self, bound):
@@ -50,5 +51,8 @@ class ListeningProgram:
             self.process.wait(timeout=self.stop_bound)
             status = None
         self.process.stdout.close()
-        self.errors.close()
+        if self.errors is not None:
+            self.errors.close()
+        if self.process.stderr is not None:
+            self.process.stderr.close()
         return status

@@ -9,7 +9,7 @@
 #include <string_view>
 #include <vector>
 
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::board::test {
 

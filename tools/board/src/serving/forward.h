@@ -1,4 +1,4 @@
-// Standing in front of a real board: one client connection relayed to it, with the frame log
+// --forward: standing in front of a real board, one client connection relayed to it, with the frame log
 // and the faults applied to the board's replies.
 #pragma once
 
@@ -18,7 +18,7 @@ struct BoardAddress {
 
 // Dials the board for the client; ends when either side closes, on a socket error, or when a
 // fault closes the connection.
-asio::awaitable<void> relayConnection(asio::ip::tcp::socket client, std::size_t connectionId, const BoardAddress& board,
-                                      const SimulatorOptions& options);
+asio::awaitable<void> forwardConnection(asio::ip::tcp::socket client, std::size_t connectionId,
+                                        const BoardAddress& board, const SimulatorOptions& options);
 
 }  // namespace bravik::board

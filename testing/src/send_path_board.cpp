@@ -1,4 +1,4 @@
-#include "support/send_path_board.h"
+#include "bravik_testing/send_path_board.h"
 
 #include <array>
 #include <asio.hpp>

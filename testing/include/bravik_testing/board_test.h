@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "Bravik.h"
-#include "support/fake_board.h"
+#include "bravik_testing/fake_board.h"
 
 namespace bravik::test {
 

@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "support/protocol.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::test::calls {
 

@@ -1,4 +1,4 @@
-#include "serving/relay.h"
+#include "serving/forward.h"
 
 #include <algorithm>
 #include <array>
@@ -163,8 +163,8 @@ asio::awaitable<void> answerClient(std::shared_ptr<Relay> relay) {
 
 }  // namespace
 
-asio::awaitable<void> relayConnection(tcp::socket client, std::size_t connectionId, const BoardAddress& board,
-                                      const SimulatorOptions& options) {
+asio::awaitable<void> forwardConnection(tcp::socket client, std::size_t connectionId, const BoardAddress& board,
+                                        const SimulatorOptions& options) {
   auto relay = std::make_shared<Relay>(std::move(client), options, connectionId, board.text);
   const auto [connectError, endpoint] = co_await asio::async_connect(relay->board, board.endpoints, kNoThrow);
   if (connectError) {
