@@ -26,8 +26,7 @@ std::size_t ReplyExpectations::expectedBytes(const ReplyShape& shape) const noex
 void ReplyExpectations::showedSize(ReplyKind kind, std::size_t size) noexcept {
   Learned& learned = of(kind);
   learned.size = size;
-  learned.shortRun = 0;
-  learned.largestShort = 0;
+  endShortRun(learned);
 }
 
 void ReplyExpectations::exchangeEnded(const ReplyShape& shape, std::size_t received, bool gathered) noexcept {
@@ -40,8 +39,7 @@ void ReplyExpectations::exchangeEnded(const ReplyShape& shape, std::size_t recei
     // A longer reply raises the expectation at once: its tail would trail into the next exchange.
     showedSize(shape.kind, received);
   } else if (received == expected) {
-    learned.shortRun = 0;
-    learned.largestShort = 0;
+    endShortRun(learned);
   } else {
     // A shorter one lowers it only when the board keeps to it, so that one late piece costs a
     // settle time and not a wrong value on every exchange after it.
@@ -59,8 +57,7 @@ void ReplyExpectations::lateBytesDiscarded(std::size_t count) noexcept {
     // The short reply was whole after all, only slower than the settle time: a smaller size that
     // it taught is taken back.
     Learned& learned = of(latest_.kind);
-    learned.shortRun = 0;
-    learned.largestShort = 0;
+    endShortRun(learned);
     if (learned.size != 0 && learned.size < latest_.received) learned.size = latest_.received;
   }
 }

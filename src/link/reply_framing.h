@@ -70,6 +70,11 @@ class ReplyExpectations {
   [[nodiscard]] Learned& of(ReplyKind kind) noexcept { return learned_[static_cast<std::size_t>(kind)]; }
   [[nodiscard]] const Learned& of(ReplyKind kind) const noexcept { return learned_[static_cast<std::size_t>(kind)]; }
   void showedSize(ReplyKind kind, std::size_t size) noexcept;
+  // A reply of the expected size ends a run of short ones.
+  static void endShortRun(Learned& learned) noexcept {
+    learned.shortRun = 0;
+    learned.largestShort = 0;
+  }
 
   std::array<Learned, kReplyKindCount> learned_{};
   LatestExchange latest_{};
