@@ -16,9 +16,7 @@ std::array<Slot, kSlotCount> slotTable{};
 
 namespace {
 
-
 std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.count()};
-
 
 // How often an attempt under way looks whether a Disconnect has taken its socket. On systems where
 // shutting a connecting socket down does not end the attempt, this is what ends it.

@@ -201,7 +201,8 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   const int descriptor = descriptorOf(socket);
   for (;;) {
     const bool blocking = mode == WaitMode::prepared;
-    const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), blocking ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT);
+    const ssize_t count =
+        ::send(descriptor, bytes.data(), bytes.size(), blocking ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT);
     if (count >= 0) {
       if (static_cast<std::size_t>(count) < bytes.size()) mode = WaitMode::polled;
       return {IoStatus::transferred, static_cast<std::size_t>(count)};

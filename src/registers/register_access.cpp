@@ -53,7 +53,8 @@ void writeAddressFields(link::RequestFrame& frame, bool isWrite, std::uint16_t b
   return {succeeded, link::loadWordLittleEndian(reply, kReplyWordOffset)};
 }
 
-[[gnu::flatten]] bool writeRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg, std::uint16_t word) noexcept {
+[[gnu::flatten]] bool writeRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg,
+                                    std::uint16_t word) noexcept {
   link::ResponseArea reply;
   return link::exchangeRequest(
       call,
