@@ -58,13 +58,13 @@ template <typename WriteFields>
     ExchangeRecord& record = exchangeRecord();
     const std::lock_guard lock(record.lock);
     writeFields(record.lastRequest);
-    if (frame != nullptr) {
-      if (record.equalCopy == frame) {
-        writeFields(*frame);
-      } else {
-        *frame = record.lastRequest;
-        record.equalCopy = frame;
-      }
+    if (frame == nullptr) {
+      record.equalCopy = nullptr;  // the frame changed, and no slot's copy with it
+    } else if (record.equalCopy == frame) {
+      writeFields(*frame);
+    } else {
+      *frame = record.lastRequest;
+      record.equalCopy = frame;
     }
   }
   return exchangeFrame(call, frame != nullptr ? std::span<const std::uint8_t>{*frame} : std::span<const std::uint8_t>{},
