@@ -273,7 +273,7 @@ std::size_t discardPending(Socket socket) noexcept {
   return discarded;
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode) noexcept {
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode&) noexcept {
   const std::shared_ptr<SocketState> state = find(socket);
   if (state == nullptr || state->state != State::connected || state->shut) return {IoStatus::failed, 0};
   Link& link = *state->link;

@@ -15,10 +15,11 @@ ExchangeRecord theRecord{};
 // Sends the whole frame. A send that the system cut short (a signal, a full buffer) is followed
 // by the rest: a partial frame left on the wire would shift every later request on the
 // connection against the board's 256-byte framing.
-bool sendWhole(const SlotCall& call, std::span<const std::uint8_t> frame, platform::Deadline deadline) noexcept {
+bool sendWhole(platform::Socket socket, std::span<const std::uint8_t> frame, platform::Deadline deadline,
+               platform::WaitMode& mode) noexcept {
   std::size_t sent = 0;
   do {
-    const platform::IoResult piece = platform::sendOnce(call.socket(), frame.subspan(sent), deadline, call.waitMode());
+    const platform::IoResult piece = platform::sendOnce(socket, frame.subspan(sent), deadline, mode);
     if (piece.status != platform::IoStatus::transferred || piece.bytes == 0) return false;
     sent += piece.bytes;
   } while (sent < frame.size());
@@ -30,17 +31,16 @@ bool sendWhole(const SlotCall& call, std::span<const std::uint8_t> frame, platfo
 // longer than expected, on until the board has been quiet for the settle time, so that no piece
 // of it trails into the next exchange. `received` counts the bytes, also on failure. Once the
 // needed bytes are in, the reply is what came by then, however the wait for more ended.
-bool receiveReply(const SlotCall& call, std::span<std::uint8_t> reply, std::size_t needed, std::size_t expected,
-                  platform::Deadline deadline, std::size_t& received) noexcept {
+bool receiveReply(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t needed, std::size_t expected,
+                  platform::Deadline deadline, platform::WaitMode mode, std::size_t& received) noexcept {
+  const platform::IoResult first = platform::receiveFirst(socket, reply, deadline, mode);
+  if (first.status != platform::IoStatus::transferred) return false;
+  received = first.bytes;
   while (received < reply.size()) {
     const bool neededIn = received >= needed;
     if (neededIn && received == expected) break;
-    const std::span<std::uint8_t> rest = reply.subspan(received);
-    const platform::IoResult piece =
-        received == 0
-            ? platform::receiveFirst(call.socket(), rest, deadline, call.waitMode())
-            : platform::receiveMore(call.socket(), rest,
-                                    neededIn ? std::min(deadline, platform::now() + replySettle()) : deadline);
+    const platform::IoResult piece = platform::receiveMore(
+        socket, reply.subspan(received), neededIn ? std::min(deadline, platform::now() + replySettle()) : deadline);
     if (piece.status != platform::IoStatus::transferred) return neededIn;
     received += piece.bytes;
   }
@@ -51,7 +51,15 @@ bool receiveReply(const SlotCall& call, std::span<std::uint8_t> reply, std::size
 // replies left, and the caller's copy takes that up to the bytes it decodes.
 void mergeReply(ResponseArea& reply, std::size_t received, std::size_t needed) noexcept {
   const std::lock_guard lock(theRecord.lock);
-  std::copy_n(reply.begin(), received, theRecord.lastResponse.begin());
+  // A register reply is three bytes, fewer than a call into the C library's copy would cost.
+  std::uint8_t* const record = theRecord.lastResponse.data();
+  switch (received) {
+    case 3: record[2] = reply[2]; [[fallthrough]];
+    case 2: record[1] = reply[1]; [[fallthrough]];
+    case 1: record[0] = reply[0]; [[fallthrough]];
+    case 0: break;
+    default: std::copy_n(reply.begin(), received, record);
+  }
   if (needed > received) {
     std::copy(theRecord.lastResponse.begin() + static_cast<std::ptrdiff_t>(received),
               theRecord.lastResponse.begin() + static_cast<std::ptrdiff_t>(needed),
@@ -69,13 +77,17 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
   std::size_t received = 0;
   bool succeeded = false;
   if (call.holdsSocket()) {
-    // One deadline for the whole exchange: room to send, then every piece of the reply.
-    const platform::Deadline deadline = platform::now() + replyWait();
+    // One deadline for the whole exchange, and the one clock read of an exchange that goes well:
+    // room to send, then every piece of the reply.
+    const platform::Deadline deadline = platform::now() + call.replyWait();
     ReplyExpectations& expectations = call.replyExpectations();
     expectations.lateBytesDiscarded(platform::discardPending(call.socket()));
-    const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
-    succeeded = sendWhole(call, frame, deadline) && receiveReply(call, reply, needed, expected, deadline, received);
-    expectations.exchangeEnded(shape, received, succeeded);
+    const std::size_t expected = expectations.expectedBytes(shape);
+    platform::WaitMode mode = call.waitMode();
+    succeeded = sendWhole(call.socket(), frame, deadline, mode) &&
+                receiveReply(call.socket(), reply, needed, std::clamp(expected, needed, reply.size()), deadline, mode,
+                             received);
+    expectations.exchangeEnded(shape.kind, expected, received, succeeded);
   }
   mergeReply(reply, received, needed);
   return succeeded;

@@ -15,31 +15,12 @@
 #include <mutex>
 #include <span>
 
+#include "link/frames.h"
 #include "link/reply_framing.h"
 #include "link/short_lock.h"
 #include "link/slots.h"
 
 namespace bravik::link {
-
-inline constexpr std::size_t kRequestFrameSize = 256;
-inline constexpr std::size_t kResponseAreaSize = 1024;
-
-// Request byte 0 names the frame kind in every frame.
-inline constexpr std::size_t kCommandOffset = 0;
-
-using RequestFrame = std::array<std::uint8_t, kRequestFrameSize>;
-using ResponseArea = std::array<std::uint8_t, kResponseAreaSize>;
-
-// Little-endian 16-bit words, as the board carries them.
-inline void storeWordLittleEndian(std::span<std::uint8_t> bytes, std::size_t offset, std::uint16_t word) noexcept {
-  bytes[offset] = static_cast<std::uint8_t>(word & 0xFFu);
-  bytes[offset + 1] = static_cast<std::uint8_t>(word >> 8);
-}
-
-[[nodiscard]] inline std::uint16_t loadWordLittleEndian(std::span<const std::uint8_t> bytes,
-                                                        std::size_t offset) noexcept {
-  return static_cast<std::uint16_t>(bytes[offset] | bytes[offset + 1] << 8);
-}
 
 // The process's latest request frame and response area, and the lock that orders every call's
 // copies to and from them.
@@ -47,6 +28,9 @@ struct ExchangeRecord {
   ShortLock lock;  // lock 3 of slots.h: taken under a call lock, never with a state lock
   RequestFrame lastRequest{};
   ResponseArea lastResponse{};
+  // The slot's frame that has been equal to lastRequest since its last copy, if any: a call on
+  // that slot then writes its fields into both instead of copying the whole frame again.
+  const RequestFrame* equalCopy = nullptr;
 };
 
 [[nodiscard]] ExchangeRecord& exchangeRecord() noexcept;
@@ -63,19 +47,28 @@ struct ExchangeRecord {
                                  const ReplyShape& shape) noexcept;
 
 // One exchange of a frame builder: `writeFields(frame)` writes the bytes its frame kind defines
-// into a copy of the process's latest frame, which then becomes the latest frame; then the frame
-// is exchanged as exchangeFrame does.
+// into the process's latest frame, which the call's slot then sends as its own copy; then the
+// frame is exchanged as exchangeFrame does. `writeFields` writes the same bytes whatever frame it
+// is given, so it may run on the slot's copy too.
 template <typename WriteFields>
 [[nodiscard]] bool exchangeRequest(const SlotCall& call, WriteFields&& writeFields, ResponseArea& reply,
                                    const ReplyShape& shape) noexcept {
-  RequestFrame frame;
+  RequestFrame* const frame = call.holdsSocket() ? &call.requestFrame() : nullptr;
   {
     ExchangeRecord& record = exchangeRecord();
     const std::lock_guard lock(record.lock);
     writeFields(record.lastRequest);
-    frame = record.lastRequest;
+    if (frame == nullptr) {
+      record.equalCopy = nullptr;  // the frame changed, and no slot's copy with it
+    } else if (record.equalCopy == frame) {
+      writeFields(*frame);
+    } else {
+      *frame = record.lastRequest;
+      record.equalCopy = frame;
+    }
   }
-  return exchangeFrame(call, frame, reply, shape);
+  return exchangeFrame(call, frame != nullptr ? std::span<const std::uint8_t>{*frame} : std::span<const std::uint8_t>{},
+                       reply, shape);
 }
 
 }  // namespace bravik::link

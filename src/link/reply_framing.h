@@ -42,16 +42,38 @@ inline constexpr std::uint8_t kShortRepliesToLearn = 3;
 class ReplyExpectations {
  public:
   // Bytes to gather for an exchange of this shape: never fewer than it needs.
-  [[nodiscard]] std::size_t expectedBytes(const ReplyShape& shape) const noexcept;
+  [[nodiscard]] std::size_t expectedBytes(const ReplyShape& shape) const noexcept {
+    const Learned& learned = of(shape.kind);
+    const std::size_t size = learned.size != 0 ? learned.size : shape.frameSize;
+    return size > shape.needed ? size : shape.needed;
+  }
 
-  // An exchange ended with `received` bytes of its reply in, whether or not it succeeded.
-  // `gathered` tells that it had its needed bytes and then waited out the settle time, so
-  // `received` is the whole reply as far as this connection can tell.
-  void exchangeEnded(const ReplyShape& shape, std::size_t received, bool gathered) noexcept;
+  // An exchange that expected `expected` bytes (expectedBytes() as it began) ended with
+  // `received` bytes of its reply in, whether or not it succeeded. `gathered` tells that it had
+  // its needed bytes and then waited out the settle time, so `received` is the whole reply as far
+  // as this connection can tell.
+  void exchangeEnded(ReplyKind kind, std::size_t expected, std::size_t received, bool gathered) noexcept {
+    if (!gathered) {
+      latest_.known = false;  // a failed exchange shows nothing of the board's reply size
+      return;
+    }
+    latest_ = {true, kind, expected, received};
+    if (received == expected) {
+      endShortRun(of(kind));
+    } else {
+      replySizeDiffered(kind, expected, received);
+    }
+  }
+
+  void exchangeEnded(const ReplyShape& shape, std::size_t received, bool gathered) noexcept {
+    exchangeEnded(shape.kind, expectedBytes(shape), received, gathered);
+  }
 
   // `count` bytes were waiting before the next request went out: the tail of the latest reply,
   // which came later than its exchange waited.
-  void lateBytesDiscarded(std::size_t count) noexcept;
+  void lateBytesDiscarded(std::size_t count) noexcept {
+    if (count != 0 && latest_.known) lateTailArrived(count);
+  }
 
  private:
   struct Learned {
@@ -70,6 +92,8 @@ class ReplyExpectations {
   [[nodiscard]] Learned& of(ReplyKind kind) noexcept { return learned_[static_cast<std::size_t>(kind)]; }
   [[nodiscard]] const Learned& of(ReplyKind kind) const noexcept { return learned_[static_cast<std::size_t>(kind)]; }
   void showedSize(ReplyKind kind, std::size_t size) noexcept;
+  void replySizeDiffered(ReplyKind kind, std::size_t expected, std::size_t received) noexcept;
+  void lateTailArrived(std::size_t count) noexcept;
   // A reply of the expected size ends a run of short ones.
   static void endShortRun(Learned& learned) noexcept {
     learned.shortRun = 0;

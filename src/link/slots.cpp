@@ -11,38 +11,12 @@
 
 namespace bravik::link {
 
-// Whether a call is using the slot's socket, and whether a Disconnect has left the close to it.
-enum class SocketUse : std::uint8_t { idle, inUse, closeLeftToCall };
-
-struct Slot {
-  ShortLock callLock;    // lock 1 (slots.h): held by one exported call for all of it
-  std::mutex stateLock;  // lock 2: held by Connect and Disconnect while they change `socket`
-  // Calls read it without a lock: a call announces its use before it reads the socket, and
-  // Disconnect empties the slot before it reads the use, so at least one of them sees the other.
-  std::atomic<platform::Socket> socket{platform::kNoSocket};
-  std::atomic<SocketUse> use{SocketUse::idle};
-  // Written by a Disconnect before it hands the close over, read by the call that takes it.
-  platform::Socket socketToClose = platform::kNoSocket;
-  // Read and changed only by the call that holds callLock; each Connect sets them afresh.
-  platform::WaitMode waitMode = platform::WaitMode::polled;
-  ReplyExpectations replies;
-
-  // Ends a call's use of the socket; closes it when a Disconnect came meanwhile.
-  void endUse() noexcept {
-    if (use.exchange(SocketUse::idle) == SocketUse::closeLeftToCall) {
-      static_cast<void>(platform::closeSocket(socketToClose));
-    }
-  }
-};
-
-namespace {
-
 // Every slot starts empty and unlocked.
 std::array<Slot, kSlotCount> slotTable{};
 
-std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.count()};
+namespace {
 
-Slot* slotAt(std::uint16_t connIndex) noexcept { return isValidSlot(connIndex) ? &slotTable[connIndex] : nullptr; }
+std::atomic<std::chrono::milliseconds::rep> replyWaitMilliseconds{kReplyWait.count()};
 
 // How often an attempt under way looks whether a Disconnect has taken its socket. On systems where
 // shutting a connecting socket down does not end the attempt, this is what ends it.
@@ -76,34 +50,16 @@ bool disconnectSlot(Slot& slot) noexcept {
 
 }  // namespace
 
-std::chrono::milliseconds replyWait() noexcept {
-  return std::chrono::milliseconds{replyWaitMilliseconds.load(std::memory_order_relaxed)};
-}
-
 void setReplyWaitForTesting(std::chrono::milliseconds wait) noexcept {
   replyWaitMilliseconds.store(wait.count(), std::memory_order_relaxed);
 }
-
-SlotCall::SlotCall(std::uint16_t connIndex) noexcept : slot_(slotAt(connIndex)) {
-  if (slot_ == nullptr) return;
-  slot_->callLock.lock();
-  slot_->use.store(SocketUse::inUse);
-  socket_ = slot_->socket.load();
-  waitMode_ = slot_->waitMode;
-}
-
-SlotCall::~SlotCall() {
-  if (slot_ == nullptr) return;
-  slot_->endUse();
-  slot_->callLock.unlock();
-}
-
-ReplyExpectations& SlotCall::replyExpectations() const noexcept { return slot_->replies; }
 
 bool SlotCall::connect(const char* ipText, std::uint16_t tcpPort) noexcept {
   Slot& slot = *slot_;
   platform::startSockets();
   slot.replies = ReplyExpectations{};
+  replyWait_ = std::chrono::milliseconds{replyWaitMilliseconds.load(std::memory_order_relaxed)};
+  slot.replyWait = replyWait_;
   // A socket that the slot held before is not closed: callers that connect a slot again
   // without Disconnect keep the earlier connection open, as they always have.
   socket_ = platform::createTcpSocket();
@@ -124,7 +80,7 @@ bool SlotCall::connect(const char* ipText, std::uint16_t tcpPort) noexcept {
   // A socket that could not be prepared stays in the slot, as every socket of a failed Connect
   // does; its exchanges then poll before every transfer, so the reply wait bounds them all the same.
   const std::optional<platform::WaitMode> prepared =
-      connected ? platform::prepareForExchanges(socket_, replyWait()) : std::nullopt;
+      connected ? platform::prepareForExchanges(socket_, replyWait_) : std::nullopt;
   waitMode_ = prepared.value_or(platform::WaitMode::polled);
   slot.waitMode = waitMode_;
   // False also when a Disconnect took the socket meanwhile.

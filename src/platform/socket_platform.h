@@ -34,11 +34,13 @@ struct IoResult {
   std::size_t bytes;  // bytes moved, when status is transferred
 };
 
-// How a connected socket's waits are kept to their deadline.
+// How an exchange's waits are kept to their deadline.
 enum class WaitMode : std::uint8_t {
-  prepared,  // the socket's own set-up, made by prepareForExchanges(), bounds its waits cheaply
+  prepared,  // the socket's own set-up, made by prepareForExchanges(), bounds one send and one
+             // receive of an exchange cheaply; both fit in the reply wait it was prepared for
   polled,    // every transfer waits for readiness first, within the deadline: a socket that was not
-             // prepared, or one whose reply wait is too short for the system's own bounds
+             // prepared, one whose reply wait is too short for the system's own bounds, or an
+             // exchange whose send ended short of the prepared bound
 };
 
 // The clock that every deadline is read from. Time goes by only through this layer: its waits
@@ -69,11 +71,12 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 // Waits, at most until `until`, for an attempt under way to establish the connection or to fail.
 [[nodiscard]] ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept;
 
-// Prepares a connected socket for exchanges whose every receive waits at most `replyWait`.
-// Where the system can bound a blocking receive without leaving the socket in doubt, this sets
-// that bound once here, so that each exchange saves a system call. Returns how the socket's waits
-// are to be kept from now on, or nothing when the preparation failed: the socket is then to be
-// used with WaitMode::polled, which needs no preparation.
+// Prepares a connected socket for exchanges whose every deadline is `replyWait` from the
+// exchange's start. Where the system can bound a blocking call without leaving the socket in
+// doubt, this sets that bound once here, so that each exchange saves system calls and clock
+// reads. Returns how the socket's exchanges begin their waits from now on, or nothing when the
+// preparation failed: the socket is then to be used with WaitMode::polled, which needs no
+// preparation.
 [[nodiscard]] std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept;
 
 // Throws away every byte already waiting on the socket, without waiting for more; returns how
@@ -81,12 +84,15 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 [[nodiscard]] std::size_t discardPending(Socket socket) noexcept;
 
 // One send of `bytes`, waiting at most until `deadline` for room to send, whatever signals come
-// meanwhile; never raises SIGPIPE. A short count is reported as transferred.
+// meanwhile; never raises SIGPIPE. A short count is reported as transferred. `mode` is the
+// exchange's: a send that waited otherwise than the prepared bound lets turns it to polled, and
+// the exchange's further sends and its first receive then use that.
 [[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline,
-                                WaitMode mode) noexcept;
+                                WaitMode& mode) noexcept;
 
 // The first receive of a reply, right after its request went out: waits for bytes, at most
-// until `deadline`. Interrupted waits are resumed, never past the deadline.
+// until `deadline`, a whole reply wait from the exchange's start when `mode` is prepared.
+// Interrupted waits are resumed, never past the deadline.
 [[nodiscard]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline,
                                     WaitMode mode) noexcept;
 

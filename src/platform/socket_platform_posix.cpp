@@ -1,26 +1,27 @@
 // BSD sockets on Linux and other POSIX systems.
 //
-// The first receive of a reply is a blocking recv() bounded by SO_RCVTIMEO, set once per
-// connection: the common exchange then costs no system call beyond its drain, send and receive,
-// and a recv() that timed out leaves a POSIX socket fully usable. The kernel rounds such a time-out
-// to its timer wheel (a tick early, or up to an eighth late), so the socket's time-out is set a
-// quarter short of the reply wait, and when it expires the rest of the wait is spent in poll(),
-// which keeps the deadline to the millisecond. A blocking send or receive is made only while its
-// time-out, rounded up, cannot carry it past the deadline (a send that waited for room leaves
-// less), and a signal sends it back to that choice: restarted, it would start its time-out anew.
-// The same poll() serves the further pieces of a reply, and waits too short for the timer wheel.
-// Nothing here uses select(): descriptors of 1024 and above are normal with 1024 slots.
+// The first send and the first receive of an exchange are blocking calls bounded by SO_SNDTIMEO
+// and SO_RCVTIMEO, set once per connection: the common exchange then costs no system call beyond
+// its drain, send and receive, and no clock read beyond the one that sets its deadline, and a
+// recv() that timed out leaves a POSIX socket fully usable. The kernel rounds such a time-out to
+// its timer wheel (a tick early, or up to an eighth late), so the socket's time-out is a third of
+// the reply wait: a blocking send and a blocking receive, each rounded up, still end inside it.
+// When one of them ends short (a time-out, a signal, a partial send), the rest of the wait is spent
+// in poll(), which keeps the deadline to the millisecond; a signal never restarts a blocking call,
+// which would start its time-out anew. The same poll() serves the further pieces of a reply, and
+// waits too short for the timer wheel. Nothing here uses select(): descriptors of 1024 and above
+// are normal with 1024 slots.
 #include "platform/socket_platform.h"
 
 #include <arpa/inet.h>
 #include <algorithm>
-#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
+#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <ctime>
@@ -72,24 +73,23 @@ IoResult resultOfReceive(ssize_t count) noexcept {
 // Below this, a reply wait is kept by poll() alone: the timer wheel's ticks would be too coarse.
 constexpr std::chrono::milliseconds kShortestSocketTimeout{100};
 
-// The socket's own time-out for a reply wait: short of it by more than the timer wheel's rounding.
+// The socket's own time-out for a reply wait: two blocking calls, each rounded up, fit in the wait.
 constexpr std::chrono::milliseconds socketTimeoutFor(std::chrono::milliseconds replyWait) noexcept {
-  return replyWait * 3 / 4;
+  return replyWait / 3;
 }
 
-// How long a blocking call bounded by the longest socket time-out set so far can last: the
-// time-out and the kernel's rounding of it. A blocking call is made only when even that cannot
-// end past the deadline; anything shorter left is waited for with poll(), which keeps it.
-std::atomic<std::chrono::milliseconds::rep> longestSocketWait{0};
-
+// How long a blocking call bounded by `timeout` can last: the time-out and the kernel's rounding.
 constexpr std::chrono::milliseconds longestWaitOf(std::chrono::milliseconds timeout) noexcept {
-  return std::max(timeout + timeout / 8 + std::chrono::milliseconds{10}, kShortestSocketTimeout);
+  return timeout + timeout / 8 + std::chrono::milliseconds{10};
 }
 
-bool socketTimeoutEndsInTime(WaitMode mode, Deadline deadline) noexcept {
-  return mode == WaitMode::prepared &&
-         deadline - Clock::now() >= std::chrono::milliseconds{longestSocketWait.load(std::memory_order_relaxed)};
+// Whether a reply wait leaves room for a blocking send and a blocking receive, each bounded by the
+// socket's time-out: only then are its sockets prepared for blocking calls.
+constexpr bool blockingCallsFit(std::chrono::milliseconds replyWait) noexcept {
+  const std::chrono::milliseconds timeout = socketTimeoutFor(replyWait);
+  return timeout >= kShortestSocketTimeout && 2 * longestWaitOf(timeout) <= replyWait;
 }
+static_assert(blockingCallsFit(std::chrono::milliseconds{3000}));
 
 timeval timevalOf(std::chrono::milliseconds duration) noexcept {
   const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(duration);
@@ -99,7 +99,12 @@ timeval timevalOf(std::chrono::milliseconds duration) noexcept {
 
 }  // namespace
 
-Deadline now() noexcept { return Clock::now(); }
+Deadline now() noexcept {
+  // The steady clock's own source, read directly: its wrapper in the C++ library costs as much again.
+  timespec time{};
+  static_cast<void>(::clock_gettime(CLOCK_MONOTONIC, &time));
+  return Deadline{std::chrono::seconds{time.tv_sec} + std::chrono::nanoseconds{time.tv_nsec}};
+}
 
 void startSockets() noexcept {}
 
@@ -148,29 +153,27 @@ ConnectProgress waitForConnect(Socket socket, Deadline until) noexcept {
 
 std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::milliseconds replyWait) noexcept {
   // Waits too short for the timer wheel are kept by poll(), which serves a non-blocking socket.
-  if (replyWait < kShortestSocketTimeout) return WaitMode::polled;
+  if (!blockingCallsFit(replyWait)) return WaitMode::polled;
   const int descriptor = descriptorOf(socket);
   const int flags = ::fcntl(descriptor, F_GETFL);
   if (flags < 0 || ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK) != 0) return std::nullopt;
-  const std::chrono::milliseconds timeout = socketTimeoutFor(replyWait);
-  const auto wait = longestWaitOf(timeout).count();
-  auto longest = longestSocketWait.load(std::memory_order_relaxed);
-  while (longest < wait && !longestSocketWait.compare_exchange_weak(longest, wait)) {
-  }
-  const timeval bound = timevalOf(timeout);
+  const timeval bound = timevalOf(socketTimeoutFor(replyWait));
   const bool set = ::setsockopt(descriptor, SOL_SOCKET, SO_RCVTIMEO, &bound, sizeof bound) == 0 &&
                    ::setsockopt(descriptor, SOL_SOCKET, SO_SNDTIMEO, &bound, sizeof bound) == 0;
   if (!set) return std::nullopt;
   return WaitMode::prepared;
 }
 
-std::size_t discardPending(Socket socket) noexcept {
+namespace {
+
+// Apart from discardPending(), so that its scratch buffer costs the common call nothing.
+[[gnu::noinline]] std::size_t discardWaitingBytes(int descriptor) noexcept {
   // Bounded, so that a board that floods the connection cannot hold the caller here.
   constexpr int kMostReceives = 1024;
   std::uint8_t scratch[1024];
   std::size_t discarded = 0;
   for (int receive = 0; receive < kMostReceives; ++receive) {
-    const ssize_t count = ::recv(descriptorOf(socket), scratch, sizeof scratch, MSG_DONTWAIT);
+    const ssize_t count = ::recv(descriptor, scratch, sizeof scratch, MSG_DONTWAIT);
     if (count > 0) {
       discarded += static_cast<std::size_t>(count);
       continue;
@@ -181,16 +184,30 @@ std::size_t discardPending(Socket socket) noexcept {
   return discarded;
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
-  // A blocking send, bounded by SO_SNDTIMEO from prepareForExchanges(), while that cannot end
-  // past the deadline; otherwise, and on sockets without it, poll() waits for room until the
-  // deadline. A signal sends the loop back to that choice: a blocking send restarted after one
-  // would start its time-out anew.
+}  // namespace
+
+std::size_t discardPending(Socket socket) noexcept {
+  // Asking how many bytes wait is the cheaper call, and nearly always the only one.
+  int waiting = 0;
+  const int descriptor = descriptorOf(socket);
+  if (::ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting <= 0) return 0;
+  return discardWaitingBytes(descriptor);
+}
+
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode& mode) noexcept {
+  // Prepared: one blocking send, bounded by SO_SNDTIMEO. Once that ends short (a signal, a
+  // time-out, part of the bytes), poll() waits for room until the deadline, and the exchange's
+  // waits are polled from then on.
   const int descriptor = descriptorOf(socket);
   for (;;) {
-    const int flags = socketTimeoutEndsInTime(mode, deadline) ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT;
-    const ssize_t count = ::send(descriptor, bytes.data(), bytes.size(), flags);
-    if (count >= 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
+    const bool blocking = mode == WaitMode::prepared;
+    const ssize_t count =
+        ::send(descriptor, bytes.data(), bytes.size(), blocking ? MSG_NOSIGNAL : MSG_NOSIGNAL | MSG_DONTWAIT);
+    if (count >= 0) {
+      if (static_cast<std::size_t>(count) < bytes.size()) mode = WaitMode::polled;
+      return {IoStatus::transferred, static_cast<std::size_t>(count)};
+    }
+    mode = WaitMode::polled;
     if (errno == EINTR) {
       if (Clock::now() >= deadline) return {IoStatus::timedOut, 0};
       continue;
@@ -202,16 +219,15 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
 }
 
 IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode mode) noexcept {
-  // A socket without its own time-out, and a wait that it could carry past the deadline, are kept
-  // by poll().
-  if (!socketTimeoutEndsInTime(mode, deadline)) return receiveMore(socket, buffer, deadline);
+  if (mode != WaitMode::prepared) return receiveMore(socket, buffer, deadline);
   const ssize_t count = ::recv(descriptorOf(socket), buffer.data(), buffer.size(), 0);
+  if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
   // After a signal, or when the socket's time-out ends short of the deadline, poll() waits out
-  // the rest precisely: a restarted recv() would start its time-out anew.
-  if (count < 0 && errno == EINTR) return receiveMore(socket, buffer, deadline);
-  const IoResult result = resultOfReceive(count);
-  if (result.status == IoStatus::timedOut) return receiveMore(socket, buffer, deadline);
-  return result;
+  // the rest precisely.
+  if (count < 0 && (errno == EINTR || errno == EAGAIN || errno == EWOULDBLOCK)) {
+    return receiveMore(socket, buffer, deadline);
+  }
+  return resultOfReceive(count);
 }
 
 IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {

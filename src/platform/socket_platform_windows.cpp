@@ -285,7 +285,7 @@ std::optional<WaitMode> prepareForExchanges(Socket socket, std::chrono::millisec
   return WaitMode::prepared;
 }
 
-IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode mode) noexcept {
+IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode& mode) noexcept {
   const SOCKET handle = handleOf(socket);
   // A socket that was not prepared (that of a failed Connect, too) is switched to non-blocking
   // here, so that a send on a socket that never connected fails at once instead of waiting for

@@ -43,14 +43,18 @@ void writeAddressFields(link::RequestFrame& frame, bool isWrite, std::uint16_t b
 
 }  // namespace
 
-RegisterRead readRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg) noexcept {
+// Both accesses are flattened: where the library is optimised across files, the exchange and the
+// socket calls beneath it are compiled into each access, which then pays for no calls between
+// the layers. Every register-based call comes this way.
+[[gnu::flatten]] RegisterRead readRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg) noexcept {
   link::ResponseArea reply;
   const bool succeeded = link::exchangeRequest(
       call, [&](link::RequestFrame& frame) { writeAddressFields(frame, false, bank, reg); }, reply, kReadReply);
   return {succeeded, link::loadWordLittleEndian(reply, kReplyWordOffset)};
 }
 
-bool writeRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg, std::uint16_t word) noexcept {
+[[gnu::flatten]] bool writeRegister(const link::SlotCall& call, std::uint16_t bank, std::uint16_t reg,
+                                    std::uint16_t word) noexcept {
   link::ResponseArea reply;
   return link::exchangeRequest(
       call,

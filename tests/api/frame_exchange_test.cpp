@@ -54,6 +54,29 @@ TEST_F(FrameExchange, IndexOutOfRangeAndEmptySlotSendNothing) {
   EXPECT_EQ(board.requestCount(), 0u);
 }
 
+// A frame goes out with what the process's latest frame left in the bytes it does not write (a
+// read leaves the data word alone), whichever slot composed that frame and whether or not it
+// went out: a slot that kept its own copy of the frame it sent last would send stale bytes here.
+TEST_F(FrameExchange, AFrameTakesTheBytesTheLatestFrameLeftWhicheverSlotComposedIt) {
+  FakeBoard other;
+  other.setDefaultAnswer(Answer::reply(registerReply(0)));
+  constexpr std::uint16_t kOtherSlot = kSlot + 2;
+  ASSERT_EQ(Connect(kOtherSlot, kLoopback, other.port()), 1);
+  const auto writeThenRead = [this](std::uint16_t writingSlot, std::uint16_t data) {
+    std::uint16_t word = 0x1111;
+    EXPECT_EQ(AccessBoardRegister(kSlot, 1, 0, 1, &word), 1);
+    word = data;
+    static_cast<void>(AccessBoardRegister(writingSlot, 1, 0, 2, &word));
+    EXPECT_EQ(AccessBoardRegister(kSlot, 0, 0, 3, &word), 1);
+    return protocol::wordAt(request(board.requestCount() - 1), protocol::kDataWordOffset);
+  };
+  EXPECT_EQ(writeThenRead(kOtherSlot, 0x2222), 0x2222);  // composed and sent on another slot
+  EXPECT_EQ(writeThenRead(kSlot + 1, 0x3333), 0x3333);   // composed on an empty slot, never sent
+  EXPECT_EQ(writeThenRead(1024, 0x4444), 0x4444);        // composed for an index out of range
+  EXPECT_EQ(writeThenRead(kSlot, 0x5555), 0x5555);       // on the same slot
+  EXPECT_EQ(Disconnect(kOtherSlot), 1);
+}
+
 // Two threads on two slots and two boards: each must get its own board's words, which a shared
 // request frame or response area without its lock would mix up.
 TEST(FrameExchangeThreads, CallsOnSeparateSlotsDoNotCorruptEachOther) {
