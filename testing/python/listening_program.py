@@ -9,7 +9,7 @@ import tempfile
 import time
 
 # The whole line: a port read before its line ends could be cut short.
-LISTENING = re.compile(rb"listening on ([0-9.]+):(\d+)\r?\n")
+LISTENING = re.compile(rb"listening on [0-9.]+:(\d+)\r?\n")
 
 
 class NotListening(AssertionError):
@@ -28,8 +28,7 @@ class ListeningProgram:
     """Starts `arguments` and waits at most `start_bound` seconds for the port it names.
     Standard error goes where `stderr` says (subprocess.PIPE, DEVNULL, a file), by default into a
     file of its own, which never fills as an unread pipe would; after stop() its text is in
-    `errors`. `address` is the address the program named, `printed` its output up to and with
-    that line."""
+    `errors`. `printed` is the program's output up to and with the line that names the port."""
 
     def __init__(self, arguments, start_bound=30, stop_bound=10, stderr=None):
         self.name = os.path.basename(str(arguments[0]))
@@ -38,7 +37,7 @@ class ListeningProgram:
         self._error_file = tempfile.TemporaryFile() if stderr is None else None
         self.process = subprocess.Popen([str(argument) for argument in arguments], stdout=subprocess.PIPE,
                                         stderr=self._error_file if stderr is None else stderr)
-        self.address, self.port, self.printed = self._wait_for_port(start_bound)
+        self.port, self.printed = self._wait_for_port(start_bound)
 
     def _wait_for_port(self, bound):
         deadline = time.monotonic() + bound
@@ -59,7 +58,7 @@ class ListeningProgram:
             pending += chunk
             match = LISTENING.search(pending)
             if match:
-                return match.group(1).decode(), int(match.group(2)), pending[:match.end()].decode(errors="replace")
+                return int(match.group(1)), pending[:match.end()].decode(errors="replace")
         status = self.stop()
         raise NotListening(self.name, pending, status, self.errors)
 
