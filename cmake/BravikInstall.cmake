@@ -28,29 +28,12 @@ if(EXISTS ${BRAVIK_PYTHON_VERSION_FILE})
 endif()
 
 # ---------------------------------------------------------------------------------------------
-# Windows: the version resource of Bravik.dll and the module-definition file.
+# Windows: the version resource of Bravik.dll (its .def and .lib: bravik_add_import_files).
 # ---------------------------------------------------------------------------------------------
-file(STRINGS ${PROJECT_SOURCE_DIR}/src/exported_functions.txt BRAVIK_EXPORT_NAMES REGEX "^[A-Za-z_]")
-
 if(WIN32)
   enable_language(RC)
   configure_file(${PROJECT_SOURCE_DIR}/src/Bravik.rc.in ${BRAVIK_GENERATED}/Bravik.rc @ONLY)
   target_sources(Bravik PRIVATE ${BRAVIK_GENERATED}/Bravik.rc)
-
-  # For users who make an import library with their own toolchain (lib.exe /def:Bravik.def).
-  list(JOIN BRAVIK_EXPORT_NAMES "\n    " BRAVIK_DEF_EXPORTS)
-  set(BRAVIK_DEF_FILE ${BRAVIK_GENERATED}/Bravik.def)
-  configure_file(${BRAVIK_TEMPLATES}/Bravik.def.in ${BRAVIK_DEF_FILE} @ONLY)
-
-  # Bravik.lib, the import library for the Microsoft linker (and lld-link), in the format that
-  # lib /def: writes; MinGW links Bravik.dll.a.
-  find_program(BRAVIK_LLVM_DLLTOOL NAMES llvm-dlltool llvm-dlltool-14 REQUIRED)
-  set(BRAVIK_MSVC_IMPORT_LIBRARY ${CMAKE_ARCHIVE_OUTPUT_DIRECTORY}/Bravik.lib)
-  add_custom_command(OUTPUT ${BRAVIK_MSVC_IMPORT_LIBRARY}
-    COMMAND ${BRAVIK_LLVM_DLLTOOL} -m i386:x86-64 -d ${BRAVIK_DEF_FILE} -l ${BRAVIK_MSVC_IMPORT_LIBRARY}
-    DEPENDS ${BRAVIK_DEF_FILE} VERBATIM)
-  add_custom_target(bravik_msvc_import_library ALL DEPENDS ${BRAVIK_MSVC_IMPORT_LIBRARY})
-  set_target_properties(bravik_msvc_import_library PROPERTIES BRAVIK_FILE ${BRAVIK_MSVC_IMPORT_LIBRARY})
 endif()
 
 # ---------------------------------------------------------------------------------------------
@@ -64,7 +47,7 @@ install(TARGETS Bravik EXPORT BravikTargets
 install(FILES ${PROJECT_SOURCE_DIR}/include/Bravik.h
         DESTINATION ${CMAKE_INSTALL_INCLUDEDIR} COMPONENT Development)
 if(WIN32)
-  install(FILES ${BRAVIK_DEF_FILE} ${BRAVIK_MSVC_IMPORT_LIBRARY}
+  install(FILES $<TARGET_PROPERTY:Bravik,BRAVIK_DEF_FILE> $<TARGET_PROPERTY:Bravik,BRAVIK_MSVC_IMPORT_LIBRARY>
           DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Development)
 endif()
 

@@ -3,15 +3,16 @@
 applies fault flags, refuses a taken port and bad flags, carries the module it is told to (or
 serves a dump of one from a file), and stops cleanly on SIGTERM."""
 import os
-import queue
 import socket
 import struct
-import subprocess
 import sys
 import tempfile
-import threading
 import time
 import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing" / "python"))
+from listening_program import ListeningProgram, NotListening  # noqa: E402
 
 PROGRAM = sys.argv.pop(1) if len(sys.argv) > 1 else "bravik-board"
 BOUND = 10  # seconds, for every wait
@@ -48,40 +49,30 @@ def receive(connection, count):
     return data
 
 
-class Board:
-    """The program as a child process, its port read from its first line."""
+class Board(ListeningProgram):
+    """The program as a child process on a port it picks, which it names in its first line."""
 
     def __init__(self, *flags):
-        self.process = subprocess.Popen([PROGRAM, *flags], stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
-        lines = queue.Queue()
-        threading.Thread(target=lambda: lines.put(self.process.stdout.readline()), daemon=True).start()
-        try:
-            self.first_line = lines.get(timeout=BOUND)
-        except queue.Empty:
-            self.first_line = ""
-
-    def port(self):
-        prefix = "listening on 127.0.0.1:"
-        assert self.first_line.startswith(prefix), f"first line: {self.first_line!r}"
-        return int(self.first_line[len(prefix):])
+        super().__init__([PROGRAM, *flags], start_bound=BOUND, stop_bound=BOUND)
+        if self.printed != f"listening on 127.0.0.1:{self.port}\n":
+            self.stop()
+            raise AssertionError(f"first line: {self.printed!r}")
 
     def connect(self):
-        connection = socket.create_connection(("127.0.0.1", self.port()), timeout=BOUND)
+        connection = socket.create_connection(("127.0.0.1", self.port), timeout=BOUND)
         connection.settimeout(BOUND)
         return connection
 
-    def stop(self):
-        if self.process.poll() is None:
-            self.process.terminate()
-        return self.finish()
 
-    def finish(self):
-        try:
-            _, errors = self.process.communicate(timeout=BOUND)
-        except subprocess.TimeoutExpired:
-            self.process.kill()
-            _, errors = self.process.communicate()
-        return self.process.returncode, errors
+def refused(*flags):
+    """The exit status and the standard error of the program given `flags`, which must end
+    without serving."""
+    try:
+        board = Board(*flags)
+    except NotListening as failure:
+        return failure.status, failure.errors
+    board.stop()
+    raise AssertionError(f"{PROGRAM} {' '.join(flags)} served on port {board.port}")
 
 
 class Program(unittest.TestCase):
@@ -96,7 +87,7 @@ class Program(unittest.TestCase):
                     connection.sendall(register_frame(False, 1, 7))
                     self.assertEqual(receive(connection, 3)[1:], struct.pack("<H", 200))
             finally:
-                code, _ = board.stop()
+                code = board.stop()
             self.assertEqual(code, 0)
             with open(log) as frames:
                 text = frames.read()
@@ -114,22 +105,21 @@ class Program(unittest.TestCase):
                 self.assertGreaterEqual(time.monotonic() - sent, 0.1)
                 self.assertEqual(connection.recv(1), b"", "closed after one reply")
         finally:
-            code, errors = board.stop()
+            code = board.stop()
         self.assertEqual(code, 0)
-        self.assertIn("drop-after", errors)
+        self.assertIn("drop-after", board.errors)
 
     def test_taken_port_and_bad_flags_fail(self):
         first = Board()
         try:
-            second = Board("--port", str(first.port()))
-            code, errors = second.finish()
+            code, errors = refused("--port", str(first.port))
             self.assertEqual(code, 1)
             self.assertIn("cannot listen", errors)
         finally:
             first.stop()
         for flags in (["--reply-pieces", "0"], ["--port", "70000"], ["--no-such-flag"], ["--listen", "not-an-address"]):
             with self.subTest(flags=flags):
-                code, _ = Board(*flags).finish()
+                code, _ = refused(*flags)
                 self.assertNotEqual(code, 0)
 
     def test_forwards_to_another_board_with_the_faults(self):
@@ -137,7 +127,7 @@ class Program(unittest.TestCase):
         try:
             with tempfile.TemporaryDirectory() as folder:
                 log = os.path.join(folder, "frames.log")
-                proxy = Board("--forward", f"127.0.0.1:{real.port()}", "--silent-every", "2", "--log", log)
+                proxy = Board("--forward", f"127.0.0.1:{real.port}", "--silent-every", "2", "--log", log)
                 try:
                     with proxy.connect() as connection:
                         connection.sendall(register_frame(True, 1, 7, 200))
@@ -153,11 +143,11 @@ class Program(unittest.TestCase):
                         direct.sendall(register_frame(False, 1, 7))
                         self.assertEqual(receive(direct, 3)[1:], struct.pack("<H", 200), "written on the real board")
                 finally:
-                    code, _ = proxy.stop()
+                    code = proxy.stop()
                 self.assertEqual(code, 0)
                 with open(log) as frames:
                     text = frames.read()
-                self.assertIn(f"forwarded to the board at 127.0.0.1:{real.port()}", text)
+                self.assertIn(f"forwarded to the board at 127.0.0.1:{real.port}", text)
                 self.assertIn("#1 <- register write bank 1 reg 7 word 0x00C8", text)
                 self.assertIn("#2 -> no reply (silent-every 2), the board's was 3 bytes", text)
                 self.assertIn("#3 -> 3 bytes F0 C8 00", text)
@@ -165,7 +155,7 @@ class Program(unittest.TestCase):
             real.stop()
         for target in ("127.0.0.1", "127.0.0.1:0", "127.0.0.1:port", ":5000"):
             with self.subTest(forward=target):
-                code, errors = Board("--forward", target).finish()
+                code, errors = refused("--forward", target)
                 self.assertNotEqual(code, 0)
                 self.assertIn("--forward", errors)
 
@@ -193,7 +183,7 @@ class Module(unittest.TestCase):
                         self.assertEqual(self.read(connection, 0xA0, 0, 1), bytes([identifier]))
                         self.assertEqual(self.read(connection, 0xA2, 0, 2) != b"\xff\xff", diagnostics)
                 finally:
-                    code, _ = board.stop()
+                    code = board.stop()
                 self.assertEqual(code, 0)
 
     def test_serves_a_dump_from_a_file_page_by_page(self):
@@ -213,7 +203,7 @@ class Module(unittest.TestCase):
                         start = (index + 2) * 128
                         self.assertEqual(self.read(connection, 0xA0, 128, 128), bytes(image[start:start + 128]))
             finally:
-                code, _ = board.stop()
+                code = board.stop()
             self.assertEqual(code, 0)
 
     def test_refuses_a_file_it_cannot_serve_in_one_line(self):
@@ -229,14 +219,14 @@ class Module(unittest.TestCase):
             for name, (_, reason) in cases.items():
                 with self.subTest(file=name):
                     path = os.path.join(folder, name)
-                    code, errors = Board("--module-image", path).finish()
+                    code, errors = refused("--module-image", path)
                     self.assertEqual(code, 2)
                     self.assertEqual(errors.count("\n"), 1, errors)
                     self.assertTrue(errors.startswith("bravik-board: --module-image"), errors)
                     self.assertIn(reason, errors)
         for flags in (["--module", "xfp"], ["--module", "qsfp28", "--module-image", "x.bin"]):
             with self.subTest(flags=flags):
-                code, errors = Board(*flags).finish()
+                code, errors = refused(*flags)
                 self.assertEqual(code, 2)
                 self.assertIn("--module", errors.splitlines()[0])
 

@@ -12,7 +12,6 @@ show.
 Usage: dissector_test.py LIBRARY BOARD_PROGRAM TSHARK TEXT2PCAP DISSECTOR"""
 import ctypes
 import os
-import queue
 import re
 import shlex
 import shutil
@@ -22,6 +21,10 @@ import sys
 import tempfile
 import threading
 import unittest
+from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[2] / "testing" / "python"))
+from listening_program import ListeningProgram  # noqa: E402
 
 if len(sys.argv) < 6:
     sys.exit(__doc__)
@@ -94,22 +97,12 @@ class RecordingRelay:
         return joined
 
 
-def start_board():
-    process = subprocess.Popen([BOARD, "--port", "0"], stdout=subprocess.PIPE, text=True)
-    lines = queue.Queue()
-    threading.Thread(target=lambda: lines.put(process.stdout.readline()), daemon=True).start()
-    line = lines.get(timeout=BOUND)
-    prefix = "listening on 127.0.0.1:"
-    assert line.startswith(prefix), f"first line: {line!r}"
-    return process, int(line[len(prefix):])
-
-
 def record_library_traffic():
     """Drives the library on one connection and returns the recorded messages and the values
     that the calls gave back."""
-    board, board_port = start_board()
+    board = ListeningProgram([BOARD, "--port", "0"], start_bound=BOUND, stop_bound=BOUND)
     try:
-        relay = RecordingRelay(board_port)
+        relay = RecordingRelay(board.port)
         lib = ctypes.CDLL(LIBRARY)
         u8, u16, p_u8 = ctypes.c_uint8, ctypes.c_uint16, ctypes.POINTER(ctypes.c_uint8)
         lib.Connect.argtypes = [u16, ctypes.c_char_p, u16]
@@ -138,9 +131,7 @@ def record_library_traffic():
         assert results == [1] * 5, results
         return relay.messages(), {"volts": volts.value, "read_back": bytes(read_back), "eeprom": eeprom_byte.value}
     finally:
-        board.terminate()
-        board.wait(BOUND)
-        board.stdout.close()
+        board.stop()
 
 
 def pieces(to_board, data, split):
