@@ -1,5 +1,5 @@
-// The stand-in boards of the benchmarks, each listening on 127.0.0.1 at a port the system picks
-// and serving on a thread of its own:
+// The stand-in boards of the benchmarks, each listening on 127.0.0.1 at a port the system picks;
+// those that answer serve on threads of their own:
 // - BenchBoard: Asio; gathers every 256-byte request and answers it at once with a fixed reply of
 //   the size the request asks for. Library and raw clients face exactly this board, so that their
 //   figures differ by the client alone.
