@@ -193,16 +193,16 @@ def allocation_summary_row(allocations, judge):
 
 
 def scaling_row(figures, judge):
-    board = SCALING_BOARD
     entry = figures.get("slot_scaling")
     failure = failure_of(entry)
     target = f"≤ {SCALING_TARGET:.2f}"
-    what = f"1024 slots round robin / 1 slot, per read ({board})"
+    what = f"1024 slots round robin / 1 slot, per read ({SCALING_BOARD})"
     if failure:
         return Row("3", what, failure, target, "no")
     ratio = entry["ratio"]
     measured = f"**{ratio:.3f}** ({entry['many_us']:.2f} µs against {entry['one_us']:.2f} µs)"
-    for name, where in (("slot_scaling_raw", f"a {board}"), ("slot_scaling_raw_bench_board", "the bench board")):
+    raw_boards = (("slot_scaling_raw", f"a {SCALING_BOARD}"), ("slot_scaling_raw_bench_board", "the bench board"))
+    for name, where in raw_boards:
         raw = figures.get(name)
         if not failure_of(raw):
             measured += (f"; 1024 raw connections to {where}: {raw['ratio']:.3f} "
