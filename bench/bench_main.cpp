@@ -2,12 +2,10 @@
 // Google Benchmark's own flags (--benchmark_out and the rest) work as usual.
 #include <benchmark/benchmark.h>
 
-#include <string>
 #include <string_view>
 
 #include "allocation/allocation_counter.h"
 #include "figures/figures.h"
-#include "support/scaling_board.h"
 
 namespace {
 
@@ -46,7 +44,6 @@ int main(int argc, char** argv) {
   registerSettleCostFigure(size);
 
   benchmark::AddCustomContext("run", size.smoke ? "smoke" : "full");
-  benchmark::AddCustomContext("scaling_board", std::string(scalingBoardName()));
   benchmark::AddCustomContext("malloc_counted", mallocIsCounted() ? "yes" : "no");
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();

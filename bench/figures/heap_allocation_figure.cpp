@@ -8,11 +8,12 @@
 #include <string_view>
 
 #include "allocation/allocation_counter.h"
+#include "bravik_testing/exported_calls.h"
 #include "bravik_version.h"
 #include "figures/figures.h"
-#include "support/bench_board.h"
-#include "support/connected_slots.h"
-#include "bravik_testing/exported_calls.h"
+#include "support/boards.h"
+#include "support/measuring.h"
+#include "support/raw_client.h"
 
 namespace bravik::bench {
 namespace {

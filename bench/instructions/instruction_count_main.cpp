@@ -8,8 +8,8 @@
 #include <map>
 #include <string>
 
-#include "support/bench_board.h"
-#include "support/connected_slots.h"
+#include "support/boards.h"
+#include "support/measuring.h"
 #include "support/raw_client.h"
 
 namespace {
@@ -17,9 +17,6 @@ namespace {
 using namespace bravik::bench;
 
 constexpr std::uint16_t kSlot = 0;
-constexpr std::uint16_t kBank = 0;
-constexpr std::uint16_t kRegister = 16;
-constexpr std::uint16_t kRead = 0;
 constexpr std::size_t kWarmUpOperations = 100;
 
 enum class Client { library, raw };
@@ -27,14 +24,13 @@ enum class Client { library, raw };
 bool libraryReads(std::size_t operations) {
   bool allSucceeded = true;
   for (std::size_t operation = 0; operation < operations; ++operation) {
-    std::uint16_t word = 0;
-    allSucceeded = AccessBoardRegister(kSlot, kRead, kBank, kRegister, &word) == 1 && allSucceeded;
+    allSucceeded = readMeasuredRegister(kSlot) && allSucceeded;
   }
   return allSucceeded;
 }
 
 bool rawReads(RawClient& raw, std::size_t operations) {
-  const RequestBytes request = registerReadRequest(kRegister);
+  const RequestBytes request = registerReadRequest(kMeasuredRegister);
   bool allSucceeded = true;
   for (std::size_t operation = 0; operation < operations; ++operation) {
     allSucceeded = raw.exchange(request, kRegisterReadReplySize) && allSucceeded;

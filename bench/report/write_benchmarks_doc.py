@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Writes the benchmark report (Markdown) from one run of bravik_bench (its JSON output), the
-callgrind profiles of bravik_bench_instructions at N and 2N register reads, and the JSON of
-bravik_bench_threads on Linux and on Windows (under Wine)."""
+callgrind profiles of bravik_bench_instructions at N and 2N register reads, the JSON of
+bravik_bench_threads on Linux and on Windows (under Wine), the tables of bravik_wait_schemes (under
+Wine) and the section of bravik_soak."""
 
 import argparse
 import json
@@ -26,6 +27,8 @@ PARALLEL_TARGET_THREADS = 4
 STUCK_MEDIAN_FACTOR = 1.10
 STUCK_LONGEST_FACTOR = 2.0
 THREAD_TARGETS = (("Linux", "threads_linux"), ("Windows (Wine)", "threads_windows"))
+# The board that figures 3, 5 and 9 measure.
+SCALING_BOARD = "simulator"
 
 
 @dataclass
@@ -44,6 +47,9 @@ def parse_arguments():
     parser.add_argument("--operations", required=True, type=int, help="N of the callgrind runs (also run at 2N)")
     parser.add_argument("--threads-linux", type=Path, help="bravik_bench_threads --output JSON, Linux")
     parser.add_argument("--threads-windows", type=Path, help="bravik_bench_threads --output JSON, under Wine")
+    parser.add_argument("--wait-schemes", type=Path, nargs="*", default=[],
+                        help="bravik_wait_schemes output, one file per board")
+    parser.add_argument("--soak", type=Path, help="bravik_soak output")
     parser.add_argument("--output", required=True, type=Path)
     parser.add_argument("--smoke", action="store_true", help="a smoke run: no target is judged")
     return parser.parse_args()
@@ -186,16 +192,17 @@ def allocation_summary_row(allocations, judge):
     return Row("2", "Heap allocations per call, every exported function", measured, "0 for every call", met)
 
 
-def scaling_row(figures, judge, board):
+def scaling_row(figures, judge):
     entry = figures.get("slot_scaling")
     failure = failure_of(entry)
     target = f"≤ {SCALING_TARGET:.2f}"
-    what = f"1024 slots round robin / 1 slot, per read ({board})"
+    what = f"1024 slots round robin / 1 slot, per read ({SCALING_BOARD})"
     if failure:
         return Row("3", what, failure, target, "no")
     ratio = entry["ratio"]
     measured = f"**{ratio:.3f}** ({entry['many_us']:.2f} µs against {entry['one_us']:.2f} µs)"
-    for name, where in (("slot_scaling_raw", f"a {board}"), ("slot_scaling_raw_bench_board", "the bench board")):
+    raw_boards = (("slot_scaling_raw", f"a {SCALING_BOARD}"), ("slot_scaling_raw_bench_board", "the bench board"))
+    for name, where in raw_boards:
         raw = figures.get(name)
         if not failure_of(raw):
             measured += (f"; 1024 raw connections to {where}: {raw['ratio']:.3f} "
@@ -241,10 +248,8 @@ def i2c_row(figures, judge):
     return Row("4", what, measured, target, judge(over <= I2C_OVER_FLOOR_TARGET_MS))
 
 
-def throughput_row(figures, board_is_simulator):
+def throughput_row(figures):
     what = "Simulator throughput against the raw ping-pong floor"
-    if not board_is_simulator:
-        return Row("5", what, "not measured: the build has no simulator", "report", "—")
     entry = figures.get("simulator_throughput")
     failure = failure_of(entry)
     if failure:
@@ -274,10 +279,8 @@ def module_decode_row(figures):
 MODULES = (("SFP (SFF-8472, A0h and A2h)", "sfp"), ("QSFP-DD (CMIS, paged)", "cmis"))
 
 
-def module_row(figures, board_is_simulator):
+def module_row(figures):
     what = "A module behind one board: read whole and decoded, and its live diagnostics alone, per second"
-    if not board_is_simulator:
-        return Row("9", what, "not measured: the build has no simulator", "report", "—")
     parts = []
     for name, key in MODULES:
         whole, live = figures.get(f"module_read_{key}"), figures.get(f"module_diagnostics_{key}")
@@ -402,19 +405,17 @@ def write_report(arguments):
     context = document["context"]
     figures = figures_by_name(document)
     judge = Judge(arguments.smoke)
-    board = context.get("scaling_board", "unknown")
-    board_is_simulator = board == "simulator"
     model, cores, kernel = machine_facts()
     per_operation, top = instruction_figures(arguments.callgrind, arguments.operations)
 
     allocations = allocation_rows(figures, judge)
     rows = register_read_rows(figures, judge, per_operation)
     rows.append(allocation_summary_row(allocations, judge))
-    rows.append(scaling_row(figures, judge, board))
+    rows.append(scaling_row(figures, judge))
     rows.append(i2c_row(figures, judge))
-    rows.append(throughput_row(figures, board_is_simulator))
+    rows.append(throughput_row(figures))
     rows.append(module_decode_row(figures))
-    rows.append(module_row(figures, board_is_simulator))
+    rows.append(module_row(figures))
     threads = [(target, load_threads(getattr(arguments, key))) for target, key in THREAD_TARGETS]
     rows += [parallel_row(target, document, judge) for target, document in threads]
     rows += [stuck_row(target, document, judge) for target, document in threads]
@@ -427,8 +428,7 @@ def write_report(arguments):
         f"- Machine: {model}, {cores} cores, Linux {kernel}",
         f"- Date: {context.get('date', 'unknown')}",
         f"- Load average at the start: {', '.join(f'{load:.2f}' for load in context.get('load_avg', []))}",
-        f"- Board of figures 3 and 5: {board}"
-        + ("" if board_is_simulator else " (the simulator was not in the build: the bench board stood in)"),
+        f"- Board of figures 3 and 5: {SCALING_BOARD}",
         f"- malloc counted: {context.get('malloc_counted', 'unknown')} (operator new always)",
         "",
         "## Figures", "",
@@ -462,8 +462,30 @@ def write_report(arguments):
         lines += table(["Instructions", "Function"], [(f"{count:.1f}", name) for count, name in top[client][:TOP_FUNCTIONS]])
     lines += ["", "## How each figure is measured", "", *METHOD.strip().splitlines(), ""]
     lines += kept_sections(arguments.output)
+    text = "\n".join(lines) + wait_schemes_section(arguments.wait_schemes)
+    if arguments.soak:
+        text += "\n" + arguments.soak.read_text()
     arguments.output.parent.mkdir(parents=True, exist_ok=True)
-    arguments.output.write_text("\n".join(lines))
+    arguments.output.write_text(text)
+
+
+WAIT_SCHEMES = """
+`bravik_wait_schemes` (the Windows build, run under Wine) reads a register through each way of
+keeping an exchange within its deadline that Winsock offers, each on its own connection to one
+board, and through `Bravik.dll`, against raw blocking `send` and `recv` on the same board, in
+side-by-side rounds. Every scheme but raw keeps a 3 s deadline per exchange. `Bravik.dll` drains
+with `FIONREAD`, sends without blocking and receives with an overlapped `WSARecv` posted after the
+send, waited for on an event and cancelled with `CancelIoEx` at the deadline
+(src/platform/socket_platform_windows.cpp says why).
+"""
+
+
+def wait_schemes_section(outputs: list[Path]) -> str:
+    """The wait schemes' section: what it measures, then each board's tables as the program printed them."""
+    if not outputs:
+        return ""
+    text = "\n## Register reads under Wine: wait schemes against raw Winsock\n\n" + WAIT_SCHEMES.lstrip("\n") + "\n"
+    return text + "\n".join(output.read_text() for output in outputs)
 
 
 # Sections whose figures come from other runs (scripts/fuzz, scripts/bench-exporter): carried over

@@ -1,16 +1,34 @@
 // The floor that the library is measured against: a plain blocking socket (POSIX, or Winsock in
 // Windows builds) that sends the 256-byte request in one send() and receives until the reply is
-// complete, and nothing more.
+// complete, and nothing more. With it, the requests and reply sizes that the benchmarks' own
+// clients and boards use, from the tests' description of the wire format.
 #pragma once
 
 #include <array>
 #include <cstddef>
 #include <cstdint>
-#include <span>
 
-#include "support/wire_format.h"
+#include "bravik_testing/protocol.h"
 
 namespace bravik::bench {
+
+using test::protocol::replySizeFor;
+using test::protocol::RequestBytes;
+
+inline constexpr const char* kLoopbackText = "127.0.0.1";
+
+// The longest reply: an I2C read of 255 bytes.
+inline constexpr std::size_t kLongestReply = test::protocol::kLongestTransfer;
+inline constexpr std::size_t kRegisterReadReplySize = test::protocol::kReadReplyBytes;
+
+// A register read request for `reg` of bank 0, as the library builds it.
+[[nodiscard]] constexpr RequestBytes registerReadRequest(std::uint16_t reg) noexcept {
+  namespace protocol = test::protocol;
+  RequestBytes request{};
+  request[protocol::kCommandOffset] = protocol::kRegisterCommand;
+  protocol::putWord(request, protocol::kAddressWordOffset, protocol::addressWord(false, 0, reg));
+  return request;
+}
 
 class RawClient {
  public:

@@ -9,9 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "support/run_size.h"
-#include "threads/parallel_boards_figure.h"
-#include "threads/stuck_slot_figure.h"
+#include "support/measuring.h"
+#include "threads/thread_figures.h"
 
 namespace {
 

@@ -12,11 +12,10 @@
 #include <memory>
 #include <string>
 
-#include "support/wire_format.h"
+#include "support/measuring.h"
+#include "support/raw_client.h"
 
 namespace bravik::bench {
-
-using Clock = std::chrono::steady_clock;
 
 // How the bytes a board sent before the request (a late reply, a surplus) are thrown away.
 enum class Drain : std::uint8_t {

@@ -17,34 +17,33 @@
 #include <string>
 #include <vector>
 
-#include "support/statistics.h"
-#include "support/wire_format.h"
-#include "wait_schemes/loopback_board.h"
+#include "support/boards.h"
+#include "support/measuring.h"
+#include "support/raw_client.h"
 #include "wait_schemes/wait_scheme_clients.h"
 
 namespace bravik::bench {
 namespace {
 
 constexpr std::uint16_t kSlot = 0;
-constexpr std::uint16_t kRegister = 16;
 
 struct Contender {
   std::string name;
   std::function<bool()> read;
 };
 
-struct RunSize {
+struct WaitSchemesSize {
   std::size_t rounds;
   std::size_t readsPerBatch;
 };
 
 // `boardPort` names a board on 127.0.0.1 outside the program; 0 serves one in the program.
-int run(const RunSize size, std::uint16_t boardPort) {
+int run(const WaitSchemesSize size, std::uint16_t boardPort) {
   WSADATA data;
   if (::WSAStartup(MAKEWORD(2, 2), &data) != 0) return 1;
   std::optional<LoopbackBoard> ownBoard;
   if (boardPort == 0) boardPort = ownBoard.emplace().port();
-  const RequestBytes request = registerReadRequest(kRegister);
+  const RequestBytes request = registerReadRequest(kMeasuredRegister);
 
   std::vector<Contender> contenders;
   std::vector<std::unique_ptr<SchemeClient>> clients;
@@ -65,11 +64,8 @@ int run(const RunSize size, std::uint16_t boardPort) {
     contenders.push_back(
         {nameOf(scheme), [client, &request] { return client->exchange(request, kRegisterReadReplySize); }});
   }
-  if (Connect(kSlot, "127.0.0.1", boardPort) != 1) return 1;
-  contenders.push_back({"Bravik.dll AccessBoardRegister", [] {
-                          std::uint16_t word = 0;
-                          return AccessBoardRegister(kSlot, 0, 0, kRegister, &word) == 1;
-                        }});
+  if (Connect(kSlot, kLoopbackText, boardPort) != 1) return 1;
+  contenders.push_back({"Bravik.dll AccessBoardRegister", [] { return readMeasuredRegister(kSlot); }});
 
   const auto batch = [&](const Contender& contender) {
     bool ok = true;
@@ -143,6 +139,6 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "usage: bravik_wait_schemes [--smoke] [--port N]\n");
     return 2;
   }
-  return bravik::bench::run(smoke ? bravik::bench::RunSize{3, 10} : bravik::bench::RunSize{200, 100},
+  return bravik::bench::run(smoke ? bravik::bench::WaitSchemesSize{3, 10} : bravik::bench::WaitSchemesSize{200, 100},
                             static_cast<std::uint16_t>(port));
 }

@@ -1,11 +1,12 @@
-#include "support/bench_board.h"
+// The boards on Asio, for both targets.
+#include "support/boards.h"
 
 #include <array>
 #include <asio.hpp>
 #include <asio/experimental/as_tuple.hpp>
 #include <thread>
 
-#include "support/wire_format.h"
+#include "support/raw_client.h"
 
 namespace bravik::bench {
 
@@ -21,6 +22,8 @@ constexpr std::array<std::uint8_t, kLongestReply> kReplyBytes = [] {
   for (std::size_t at = 0; at < bytes.size(); ++at) bytes[at] = static_cast<std::uint8_t>(at + 1);
   return bytes;
 }();
+
+tcp::endpoint loopbackAtAnyPort() { return {asio::ip::make_address_v4(kLoopbackText), 0}; }
 
 asio::awaitable<void> serve(tcp::socket socket) {
   RequestBytes request{};
@@ -38,7 +41,7 @@ asio::awaitable<void> serve(tcp::socket socket) {
 
 struct BenchBoard::Server {
   asio::io_context context{1};
-  tcp::acceptor acceptor{context, tcp::endpoint(asio::ip::make_address_v4("127.0.0.1"), 0)};
+  tcp::acceptor acceptor{context, loopbackAtAnyPort()};
   std::uint16_t port = acceptor.local_endpoint().port();
   std::thread thread;
 
@@ -64,5 +67,17 @@ BenchBoard::~BenchBoard() {
 }
 
 std::uint16_t BenchBoard::port() const noexcept { return server_->port; }
+
+struct SilentBoard::Listener {
+  asio::io_context context{1};
+  tcp::acceptor acceptor{context, loopbackAtAnyPort()};
+  std::uint16_t port = acceptor.local_endpoint().port();
+};
+
+SilentBoard::SilentBoard() : listener_(std::make_unique<Listener>()) {}
+
+SilentBoard::~SilentBoard() = default;
+
+std::uint16_t SilentBoard::port() const noexcept { return listener_->port; }
 
 }  // namespace bravik::bench
