@@ -15,6 +15,7 @@ from dataclasses import dataclass
 from pathlib import Path
 
 RATIO_TARGET = 1.05
+INSTRUCTIONS_TARGET = 450
 SCALING_TARGET = 1.10
 I2C_OVER_FLOOR_TARGET_MS = 2.0
 EXPORTED_FUNCTION_COUNT = 29
@@ -158,15 +159,15 @@ def register_read_rows(figures, judge, per_operation):
         rows.append(Row("1", "Register read round trip, library / raw (median of per-batch ratios)",
                         f"**{ratio:.3f}** (library {entry['library_us']:.2f} µs, raw {entry['raw_us']:.2f} µs)",
                         f"≤ {RATIO_TARGET:.2f}", judge(ratio <= RATIO_TARGET)))
-        rows.append(Row("1", "The library's third system call: raw with a non-blocking drain recv before each "
-                             "request / raw; library / that",
+        rows.append(Row("1", "The library's third system call: raw with the library's drain (FIONREAD) before "
+                             "each request / raw; library / that",
                         f"{entry['draining_ratio']:.3f} ({entry['draining_raw_us']:.2f} µs); "
                         f"library / drained raw {entry['library_vs_draining']:.3f}", "report", "—"))
     if per_operation:
         library, raw = per_operation["library"], per_operation["raw"]
         rows.append(Row("1", "User-space instructions per register read (callgrind, 2N − N)",
                         f"library **{library:.0f}**, raw **{raw:.0f}** (library adds {library - raw:.0f})",
-                        "report", "—"))
+                        f"≤ {INSTRUCTIONS_TARGET} for the library", judge(library <= INSTRUCTIONS_TARGET)))
     return rows
 
 
@@ -543,9 +544,9 @@ Figures are medians over the rounds.
    at once with a fixed reply of the requested size) serves both clients: `AccessBoardRegister`
    through the library, and a blocking POSIX socket doing one `send` of 256 bytes and `recv`
    until the 3-byte reply is complete. Batches of 100 reads; the figure is the median of the
-   per-batch ratios. A third contender is the raw client with the library's non-blocking
-   `recv` before each request, which splits the library's overhead into that system call and
-   the rest. Instructions: `bravik_bench_instructions` under
+   per-batch ratios. A third contender is the raw client with the library's drain before each
+   request (an `ioctl` asking how many bytes wait, a `recv` only when some do), which splits the
+   library's overhead into that system call and the rest. Instructions: `bravik_bench_instructions` under
    `valgrind --tool=callgrind --separate-threads=yes`, run for N and 2N reads; the difference of
    the main thread's totals, divided by N, cancels the set-up. The board's own thread is not
    counted.
