@@ -1,6 +1,6 @@
 // One slot stuck on a board that does not answer, or sends only the start of a reply, holds up
-// no other slot, and a Disconnect from another thread ends the stuck call at once. Two threads on one slot never interleave their
-// frames.
+// no other slot, and a Disconnect from another thread ends the stuck call at once. Two threads on
+// one slot never interleave their frames.
 #include <gtest/gtest.h>
 
 #include <array>

@@ -91,8 +91,8 @@ int WSAAPI postReceive(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD rec
   return ::WSARecv(socket, buffers, count, received, flags, overlapped, routine);
 }
 
-int WSAAPI postSend(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags,
-                    LPWSAOVERLAPPED overlapped, LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
+int WSAAPI postSend(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, LPWSAOVERLAPPED overlapped,
+                    LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
   switch (nextCall("WSASend")) {
     case FaultKind::fail: return failWith(WSAECONNRESET);
     case FaultKind::shortened: {
