@@ -180,11 +180,6 @@ IoResult transferPosted(SOCKET handle, WSABUF piece, Deadline deadline) noexcept
   return result;
 }
 
-IoResult receivePosted(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
-  const WSABUF piece{clampedLength(buffer.size()), reinterpret_cast<char*>(buffer.data())};
-  return transferPosted<Direction::receive>(handleOf(socket), piece, deadline);
-}
-
 }  // namespace
 
 Deadline now() noexcept { return Clock::now(); }
@@ -292,12 +287,17 @@ std::size_t discardPending(Socket socket) noexcept {
   return discarded;
 }
 
-IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode) noexcept {
-  return receivePosted(socket, buffer, deadline);
+// Flattened: every step of the receive is inlined here, so that the hot path of an exchange
+// makes no call within this file.
+[[gnu::flatten]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline,
+                                       WaitMode) noexcept {
+  const WSABUF piece{clampedLength(buffer.size()), reinterpret_cast<char*>(buffer.data())};
+  return transferPosted<Direction::receive>(handleOf(socket), piece, deadline);
 }
 
+// Received as the first piece is, whatever the socket's wait mode.
 IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
-  return receivePosted(socket, buffer, deadline);
+  return receiveFirst(socket, buffer, deadline, WaitMode::prepared);
 }
 
 void shutDown(Socket socket) noexcept {
