@@ -1,45 +1,46 @@
 // Winsock 2 on Windows.
 //
 // Microsoft documents a socket whose blocking send or receive timed out through SO_SNDTIMEO or
-// SO_RCVTIMEO as being in an indeterminate state, so sockets here carry no time-out. The first
-// receive of every reply is an overlapped WSARecv instead, posted once the request is out and
-// waited for on an event until the deadline; past it the receive is cancelled with CancelIoEx and
-// its end awaited, which leaves the socket as it was, so a slot whose board missed a reply goes
-// on. A reply that is already there completes the receive at once, as a blocking recv would. The
-// drain before each request asks with FIONREAD how many bytes are waiting and receives only when
-// there are some. An exchange thus costs a plain blocking send and receive and one FIONREAD, where
-// waiting with select() first and draining with a receive of its own cost two calls more: under
-// Wine each is a round trip to its server.
+// SO_RCVTIMEO as being in an indeterminate state, so sockets here carry no time-out. Every wait of
+// an exchange is an overlapped transfer instead, waited for on an event until the deadline; past
+// it the transfer is cancelled with CancelIoEx and its end awaited, which leaves the socket as it
+// was, so a slot whose board missed a reply goes on. shutDown() cancels the same way whatever
+// transfer another thread has under way on the socket, so one mechanism both keeps the deadline
+// and wakes a call at once.
 //
-// Connected sockets are non-blocking (overlapped receives do not depend on it), so that a send
-// that finds no room waits for it with select(), and a reply that comes in pieces is gathered
-// with select() and recv(). select() is safe here: each call watches one socket, far below the
-// set's capacity. A socket that could not be switched is tried again before each send; while it
-// stays blocking its sends wait for room first, so the deadline bounds them too.
+// Each receive of a reply is an overlapped WSARecv, posted once the request is out; a reply that
+// is already there completes it at once, as a blocking recv would. The drain before each request
+// asks with FIONREAD how many bytes are waiting and receives only when there are some. An exchange
+// thus costs a plain send and receive and one FIONREAD, where waiting with select() first and
+// draining with a receive of its own cost two calls more: under Wine each is a round trip to its
+// server.
 //
-// A select() in one thread does not return when another thread shuts its socket down, so those
-// waits run in slices, and between slices a wait looks whether shutDown() has marked its socket.
+// Connected sockets are non-blocking (overlapped transfers do not depend on it), so that a send is
+// a plain send that never waits; one that finds no room posts the rest as an overlapped WSASend. A
+// socket that could not be switched is tried again before each send; while it stays blocking each
+// of its sends is posted, so the deadline bounds them too.
+//
+// The connection attempt alone waits with select(), in the slices that the caller asks for: the
+// caller looks between them whether the attempt is still wanted. select() is safe here: each call
+// watches one socket, far below the set's capacity.
 //
 // Every Winsock call goes through the table of winsock_calls.h.
 #include "platform/socket_platform.h"
 
-#include <algorithm>
-#include <array>
 #include <climits>
 #include <cstring>
-#include <mutex>
 
 #include "platform/winsock_calls.h"
 
 namespace bravik::platform {
 namespace {
 
-// A posted receive's overlapped record and the event that its end sets. Records are kept in a
+// A posted transfer's overlapped record and the event that its end sets. Records are kept in a
 // pool, each with its event made once, so that an exchange creates nothing.
-struct PostedReceive {
+struct PostedTransfer {
   WSAOVERLAPPED overlapped;
   HANDLE event;
-  PostedReceive* nextFree;
+  PostedTransfer* nextFree;
 };
 
 const WinsockCalls& calls = winsockCalls;
@@ -73,96 +74,33 @@ DWORD millisecondsUntil(Deadline deadline) noexcept {
   return static_cast<DWORD>(milliseconds > kLongest ? kLongest : milliseconds);
 }
 
-// The sockets that shutDown() has marked and that are not closed yet: at most one per slot.
-class ShutDownSockets {
- public:
-  void mark(SOCKET handle) noexcept {
-    const std::lock_guard lock(lock_);
-    if (count_ < handles_.size()) handles_[count_++] = handle;
-  }
-  void forget(SOCKET handle) noexcept {
-    const std::lock_guard lock(lock_);
-    const auto end = handles_.begin() + static_cast<std::ptrdiff_t>(count_);
-    const auto found = std::find(handles_.begin(), end, handle);
-    if (found != end) *found = handles_[--count_];
-  }
-  [[nodiscard]] bool marked(SOCKET handle) noexcept {
-    const std::lock_guard lock(lock_);
-    const auto end = handles_.begin() + static_cast<std::ptrdiff_t>(count_);
-    return std::find(handles_.begin(), end, handle) != end;
-  }
-
- private:
-  std::mutex lock_;
-  std::array<SOCKET, 1024> handles_{};
-  std::size_t count_ = 0;
-};
-
-ShutDownSockets shutDownSockets;
-
-// How long a select() runs before its wait looks whether the socket was shut down.
-constexpr std::chrono::milliseconds kShutDownCheckInterval{50};
-
-enum class Readiness : std::uint8_t { readable, writable };
-
-// Waits until the socket is readable (or writable) or the deadline passes; a socket that another
-// thread shut down meanwhile ends the wait as a closed connection.
-IoStatus waitUntil(SOCKET handle, Readiness readiness, Deadline deadline) noexcept {
-  for (;;) {
-    fd_set sockets;
-    FD_ZERO(&sockets);
-    FD_SET(handle, &sockets);
-    const Deadline sliceEnd = std::min(deadline, Clock::now() + kShutDownCheckInterval);
-    timeval wait = timeLeftUntil(sliceEnd);
-    fd_set* readable = readiness == Readiness::readable ? &sockets : nullptr;
-    fd_set* writable = readiness == Readiness::writable ? &sockets : nullptr;
-    const int ready = calls.select(0, readable, writable, nullptr, &wait);
-    if (ready > 0) return IoStatus::ready;
-    if (ready < 0) return IoStatus::failed;
-    if (shutDownSockets.marked(handle)) return IoStatus::closed;
-    // A select() can end up to a clock tick early: only the clock says that the deadline passed.
-    if (Clock::now() >= deadline) return IoStatus::timedOut;
-  }
-}
-
 bool wouldBlock() noexcept { return ::WSAGetLastError() == WSAEWOULDBLOCK; }
 
-int clampedLength(std::size_t size) noexcept { return size > INT_MAX ? INT_MAX : static_cast<int>(size); }
+ULONG clampedLength(std::size_t size) noexcept { return size > INT_MAX ? ULONG{INT_MAX} : static_cast<ULONG>(size); }
 
-IoResult receiveWhenReadable(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
-  const SOCKET handle = handleOf(socket);
-  for (;;) {
-    const IoStatus ready = waitUntil(handle, Readiness::readable, deadline);
-    if (ready != IoStatus::ready) return {ready, 0};
-    const int count = calls.receive(handle, reinterpret_cast<char*>(buffer.data()), clampedLength(buffer.size()), 0);
-    if (count > 0) return {IoStatus::transferred, static_cast<std::size_t>(count)};
-    if (count == 0) return {IoStatus::closed, 0};
-    if (!wouldBlock()) return {IoStatus::failed, 0};
-  }
-}
-
-// One record for each exchange under way at once; the slots bound how many that can be. An
-// exchange past them, or one whose event could not be made, waits with select().
-constexpr std::size_t kMostPostedReceives = 1024;
-PostedReceive postedReceives[kMostPostedReceives];
+// One record for each exchange under way at once; the slots bound how many that can be.
+constexpr std::size_t kMostPostedTransfers = 1024;
+PostedTransfer postedTransfers[kMostPostedTransfers];
 SRWLOCK poolLock = SRWLOCK_INIT;
-PostedReceive* freeRecords = nullptr;
+PostedTransfer* freeRecords = nullptr;
 std::size_t recordsHandedOut = 0;
 
-void giveBack(PostedReceive* record) noexcept {
+void giveBack(PostedTransfer* record) noexcept {
   ::AcquireSRWLockExclusive(&poolLock);
   record->nextFree = freeRecords;
   freeRecords = record;
   ::ReleaseSRWLockExclusive(&poolLock);
 }
 
-PostedReceive* takeRecord() noexcept {
+// A record with its event, or nothing when the system could make no event: the transfer then
+// fails, and the next one tries again.
+PostedTransfer* takeRecord() noexcept {
   ::AcquireSRWLockExclusive(&poolLock);
-  PostedReceive* record = freeRecords;
+  PostedTransfer* record = freeRecords;
   if (record != nullptr) {
     freeRecords = record->nextFree;
-  } else if (recordsHandedOut < kMostPostedReceives) {
-    record = &postedReceives[recordsHandedOut++];
+  } else if (recordsHandedOut < kMostPostedTransfers) {
+    record = &postedTransfers[recordsHandedOut++];
   }
   ::ReleaseSRWLockExclusive(&poolLock);
   if (record != nullptr && record->event == nullptr) {
@@ -175,44 +113,71 @@ PostedReceive* takeRecord() noexcept {
   return record;
 }
 
-// What an overlapped receive came to once it ended: `wait` waits for its end.
-IoResult resultOfPosted(SOCKET handle, PostedReceive& record, bool wait, bool cancelledAtDeadline) noexcept {
+enum class Direction : std::uint8_t { receive, send };
+
+// What a posted transfer came to once it ended: `wait` waits for its end. A receive of zero bytes
+// is the peer's close.
+template <Direction direction>
+IoResult resultOfPosted(SOCKET handle, PostedTransfer& record, bool wait, bool cancelledAtDeadline) noexcept {
   DWORD count = 0;
   DWORD flags = 0;
   if (!calls.overlappedResult(handle, &record.overlapped, &count, wait ? TRUE : FALSE, &flags)) {
     const bool timedOut = cancelledAtDeadline && ::WSAGetLastError() == WSA_OPERATION_ABORTED;
     return {timedOut ? IoStatus::timedOut : IoStatus::failed, 0};
   }
-  if (count == 0) return {IoStatus::closed, 0};
+  if constexpr (direction == Direction::receive) {
+    if (count == 0) return {IoStatus::closed, 0};
+  }
   return {IoStatus::transferred, static_cast<std::size_t>(count)};
 }
 
-enum class Posting : std::uint8_t {
-  underWay,   // the reply has not come yet: its arrival will complete the receive
-  completed,  // it ended at once, with the result given
-  refused,    // the system would not take it without blocking: wait with select() instead
-};
-
-Posting post(SOCKET handle, PostedReceive& record, std::span<std::uint8_t> buffer, IoResult& result) noexcept {
-  record.overlapped = WSAOVERLAPPED{};
-  record.overlapped.hEvent = record.event;
-  WSABUF piece{static_cast<ULONG>(clampedLength(buffer.size())), reinterpret_cast<char*>(buffer.data())};
-  DWORD flags = 0;
-  if (calls.postReceive(handle, &piece, 1, nullptr, &flags, &record.overlapped, nullptr) != 0) {
-    const int error = ::WSAGetLastError();
-    if (error == WSA_IO_PENDING) return Posting::underWay;
-    if (error == WSAEWOULDBLOCK) return Posting::refused;
-    result = {IoStatus::failed, 0};
-    return Posting::completed;
-  }
-  result = resultOfPosted(handle, record, false, false);
-  return Posting::completed;
+// Cancels a transfer under way and waits for its end, so that no byte moves through the buffer
+// afterwards. The system ends a cancelled transfer at once; a cancel that it refused is asked
+// again, so that the wait cannot outlast a transfer that nothing else would end.
+void cancelPosted(SOCKET handle, PostedTransfer& record) noexcept {
+  constexpr DWORD kCancelAgainAfterMilliseconds = 10;
+  do {
+    static_cast<void>(calls.cancelIo(reinterpret_cast<HANDLE>(handle), &record.overlapped));
+  } while (calls.waitForObject(record.event, kCancelAgainAfterMilliseconds) != WAIT_OBJECT_0);
 }
 
-// Ends a receive under way. The system completes a cancelled receive at once; the caller awaits
-// its end, so that no byte lands in the buffer afterwards.
-void cancelPosted(SOCKET handle, PostedReceive& record) noexcept {
-  static_cast<void>(calls.cancelIo(reinterpret_cast<HANDLE>(handle), &record.overlapped));
+// Waits for a transfer under way to end, at most until the deadline; past it the transfer is
+// cancelled. A transfer that completed as it was cancelled keeps its bytes.
+template <Direction direction>
+IoResult awaitPosted(SOCKET handle, PostedTransfer& record, Deadline deadline) noexcept {
+  for (;;) {
+    const DWORD waited = calls.waitForObject(record.event, millisecondsUntil(deadline));
+    if (waited == WAIT_OBJECT_0) return resultOfPosted<direction>(handle, record, true, false);
+    // A timed wait can end up to a clock tick early: the rest of the time is waited out.
+    if (waited != WAIT_TIMEOUT || Clock::now() >= deadline) break;
+  }
+  cancelPosted(handle, record);
+  return resultOfPosted<direction>(handle, record, true, true);
+}
+
+// One overlapped transfer of `piece`, waited for at most until the deadline. A transfer that the
+// system can make at once completes as it is posted, as a blocking call would.
+template <Direction direction>
+IoResult transferPosted(SOCKET handle, WSABUF piece, Deadline deadline) noexcept {
+  PostedTransfer* const record = takeRecord();
+  if (record == nullptr) return {IoStatus::failed, 0};
+  record->overlapped = WSAOVERLAPPED{};
+  record->overlapped.hEvent = record->event;
+  int posted = 0;
+  if constexpr (direction == Direction::receive) {
+    DWORD flags = 0;
+    posted = calls.postReceive(handle, &piece, 1, nullptr, &flags, &record->overlapped, nullptr);
+  } else {
+    posted = calls.postSend(handle, &piece, 1, nullptr, 0, &record->overlapped, nullptr);
+  }
+  IoResult result{IoStatus::failed, 0};
+  if (posted == 0) {
+    result = resultOfPosted<direction>(handle, *record, false, false);
+  } else if (::WSAGetLastError() == WSA_IO_PENDING) {
+    result = awaitPosted<direction>(handle, *record, deadline);
+  }
+  giveBack(record);
+  return result;
 }
 
 }  // namespace
@@ -289,20 +254,19 @@ IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline d
   const SOCKET handle = handleOf(socket);
   // A socket that was not prepared (that of a failed Connect, too) is switched to non-blocking
   // here, so that a send on a socket that never connected fails at once instead of waiting for
-  // room that never comes. One that stays blocking sends only once there is room, so the send
-  // does not wait past the deadline.
+  // room that never comes. One that stays blocking posts its send, so the send does not wait
+  // past the deadline.
   u_long nonBlocking = 1;
-  if (mode == WaitMode::polled && calls.ioctlSocket(handle, FIONBIO, &nonBlocking) != 0) {
-    const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
-    if (room != IoStatus::ready) return {room, 0};
-  }
-  for (;;) {
-    const int count = calls.send(handle, reinterpret_cast<const char*>(bytes.data()), clampedLength(bytes.size()), 0);
+  const bool staysBlocking = mode == WaitMode::polled && calls.ioctlSocket(handle, FIONBIO, &nonBlocking) != 0;
+  const auto length = static_cast<int>(clampedLength(bytes.size()));
+  if (!staysBlocking) {
+    const int count = calls.send(handle, reinterpret_cast<const char*>(bytes.data()), length, 0);
     if (count != SOCKET_ERROR) return {IoStatus::transferred, static_cast<std::size_t>(count)};
     if (!wouldBlock()) return {IoStatus::failed, 0};
-    const IoStatus room = waitUntil(handle, Readiness::writable, deadline);
-    if (room != IoStatus::ready) return {room, 0};
   }
+  // The system reads the bytes and never writes them, whatever the buffer's declared type.
+  const WSABUF piece{static_cast<ULONG>(length), const_cast<char*>(reinterpret_cast<const char*>(bytes.data()))};
+  return transferPosted<Direction::send>(handle, piece, deadline);
 }
 
 std::size_t discardPending(Socket socket) noexcept {
@@ -323,48 +287,28 @@ std::size_t discardPending(Socket socket) noexcept {
   return discarded;
 }
 
-IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline, WaitMode) noexcept {
-  PostedReceive* const record = takeRecord();
-  if (record == nullptr) return receiveWhenReadable(socket, buffer, deadline);
-  const SOCKET handle = handleOf(socket);
-  IoResult result{};
-  const Posting outcome = post(handle, *record, buffer, result);
-  if (outcome == Posting::underWay) {
-    bool cancelled = false;
-    for (;;) {
-      const DWORD waited = calls.waitForObject(record->event, millisecondsUntil(deadline));
-      if (waited == WAIT_OBJECT_0) break;
-      // A timed wait can end up to a clock tick early: the rest of the time is waited out.
-      if (waited == WAIT_TIMEOUT && Clock::now() < deadline) continue;
-      cancelPosted(handle, *record);
-      cancelled = true;
-      break;
-    }
-    // A receive that completed as it was cancelled keeps its bytes.
-    result = resultOfPosted(handle, *record, true, cancelled);
-  }
-  giveBack(record);
-  if (outcome == Posting::refused) return receiveWhenReadable(socket, buffer, deadline);
-  return result;
+// Flattened: every step of the receive is inlined here, so that the hot path of an exchange
+// makes no call within this file.
+[[gnu::flatten]] IoResult receiveFirst(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline,
+                                       WaitMode) noexcept {
+  const WSABUF piece{clampedLength(buffer.size()), reinterpret_cast<char*>(buffer.data())};
+  return transferPosted<Direction::receive>(handleOf(socket), piece, deadline);
 }
 
+// Received as the first piece is, whatever the socket's wait mode.
 IoResult receiveMore(Socket socket, std::span<std::uint8_t> buffer, Deadline deadline) noexcept {
-  return receiveWhenReadable(socket, buffer, deadline);
+  return receiveFirst(socket, buffer, deadline, WaitMode::prepared);
 }
 
 void shutDown(Socket socket) noexcept {
   const SOCKET handle = handleOf(socket);
-  shutDownSockets.mark(handle);
+  // Makes every transfer posted from now on end at once.
   static_cast<void>(calls.shutdown(handle, SD_BOTH));
-  // Ends a receive that a call has posted on the socket, from whichever thread.
+  // Ends a transfer that a call has under way on the socket, from whichever thread.
   static_cast<void>(calls.cancelIo(reinterpret_cast<HANDLE>(handle), nullptr));
 }
 
-bool closeSocket(Socket socket) noexcept {
-  // Forgotten before the handle is freed, so that a new socket given the same handle is not taken for this one.
-  shutDownSockets.forget(handleOf(socket));
-  return calls.closeSocket(handleOf(socket)) == 0;
-}
+bool closeSocket(Socket socket) noexcept { return calls.closeSocket(handleOf(socket)) == 0; }
 
 void sleepFor(std::chrono::milliseconds duration) noexcept {
   const auto milliseconds = duration.count();

@@ -22,6 +22,7 @@ struct WinsockCalls {
   decltype(&::send) send;
   decltype(&::recv) receive;
   decltype(&::WSARecv) postReceive;
+  decltype(&::WSASend) postSend;
   decltype(&::WSAGetOverlappedResult) overlappedResult;
   decltype(&::CancelIoEx) cancelIo;
   decltype(&::CreateEventW) createEvent;

@@ -15,6 +15,7 @@ const WinsockCalls winsockCalls{
     .send = ::send,
     .receive = ::recv,
     .postReceive = ::WSARecv,
+    .postSend = ::WSASend,
     .overlappedResult = ::WSAGetOverlappedResult,
     .cancelIo = ::CancelIoEx,
     .createEvent = ::CreateEventW,

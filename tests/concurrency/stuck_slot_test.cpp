@@ -1,6 +1,6 @@
-// One slot stuck on a board that does not answer holds up no other slot, and a Disconnect from
-// another thread ends the stuck call at once. Two threads on one slot never interleave their
-// frames.
+// One slot stuck on a board that does not answer, or sends only the start of a reply, holds up
+// no other slot, and a Disconnect from another thread ends the stuck call at once. Two threads on
+// one slot never interleave their frames.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -27,9 +27,16 @@ constexpr std::uint16_t kStuckSlot = 21;
 // loopback round trip. Far from both, so that a loaded machine cannot blur them.
 constexpr auto kPrompt = 1s;
 
+// The board that the stuck slot is connected to, if any.
+enum class StuckBoard : std::uint8_t {
+  none,
+  silent,         // never answers
+  firstByteOnly,  // answers with the first byte of a reply, and the rest never comes
+};
+
 struct StuckCall {
   const char* name;
-  bool needsSilentBoard;  // the stuck slot is connected to a board that never answers
+  StuckBoard board;
   std::function<std::uint8_t(std::uint16_t stalledPort)> call;
 };
 
@@ -40,13 +47,13 @@ class StuckSlot : public ::testing::TestWithParam<StuckCall> {};
 TEST_P(StuckSlot, HoldsUpNoOtherSlotAndDisconnectEndsIt) {
   const StuckCall& stuck = GetParam();
   FakeBoard live;
-  FakeBoard silent;
-  silent.setDefaultAnswer(Answer::silence());
-  silent.makeDeafToCloses();
+  FakeBoard stuckBoard;
+  stuckBoard.setDefaultAnswer(stuck.board == StuckBoard::firstByteOnly ? Answer::reply({0xF0}) : Answer::silence());
+  stuckBoard.makeDeafToCloses();
   const StalledListener stalled;
   ASSERT_EQ(Connect(kLiveSlot, kLoopback, live.port()), 1);
-  if (stuck.needsSilentBoard) {
-    ASSERT_EQ(Connect(kStuckSlot, kLoopback, silent.port()), 1);
+  if (stuck.board != StuckBoard::none) {
+    ASSERT_EQ(Connect(kStuckSlot, kLoopback, stuckBoard.port()), 1);
   }
 
   std::atomic<bool> finished{false};
@@ -55,8 +62,8 @@ TEST_P(StuckSlot, HoldsUpNoOtherSlotAndDisconnectEndsIt) {
     stuckResult = stuck.call(stalled.port());
     finished = true;
   });
-  if (stuck.needsSilentBoard) {
-    EXPECT_TRUE(silent.waitForRequests(1)) << "the stuck call sent nothing";
+  if (stuck.board != StuckBoard::none) {
+    EXPECT_TRUE(stuckBoard.waitForRequests(1)) << "the stuck call sent nothing";
   }
 
   Clock::duration longestLiveCall{};
@@ -85,21 +92,26 @@ std::array<std::uint8_t, 255> fullWrite{};
 
 INSTANTIATE_TEST_SUITE_P(
     Situations, StuckSlot,
-    ::testing::Values(StuckCall{"RegisterRead", true,
+    ::testing::Values(StuckCall{"RegisterRead", StuckBoard::silent,
                                 [](std::uint16_t) {
                                   std::uint16_t word = 0;
                                   return AccessBoardRegister(kStuckSlot, 0, 0, 39, &word);
                                 }},
-                      StuckCall{"TwoAccessCall", true,
+                      StuckCall{"RegisterReadWaitingForTheRestOfItsReply", StuckBoard::firstByteOnly,
+                                [](std::uint16_t) {
+                                  std::uint16_t word = 0;
+                                  return AccessBoardRegister(kStuckSlot, 0, 0, 39, &word);
+                                }},
+                      StuckCall{"TwoAccessCall", StuckBoard::silent,
                                 [](std::uint16_t) {
                                   std::uint8_t byte = 0;
                                   return EEPROM_Read(kStuckSlot, 0, 5, &byte);
                                 }},
-                      StuckCall{"FullI2cWrite", true,
+                      StuckCall{"FullI2cWrite", StuckBoard::silent,
                                 [](std::uint16_t) {
                                   return I2C_Write(kStuckSlot, 0x10, 0xA0, fullWrite.data(), fullWrite.size(), 1, 1);
                                 }},
-                      StuckCall{"ConnectToStalledListener", false,
+                      StuckCall{"ConnectToStalledListener", StuckBoard::none,
                                 [](std::uint16_t stalledPort) { return Connect(kStuckSlot, kLoopback, stalledPort); }}),
     [](const ::testing::TestParamInfo<StuckCall>& param) { return std::string(param.param.name); });
 

@@ -91,6 +91,22 @@ int WSAAPI postReceive(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD rec
   return ::WSARecv(socket, buffers, count, received, flags, overlapped, routine);
 }
 
+int WSAAPI postSend(SOCKET socket, LPWSABUF buffers, DWORD count, LPDWORD sent, DWORD flags, LPWSAOVERLAPPED overlapped,
+                    LPWSAOVERLAPPED_COMPLETION_ROUTINE routine) {
+  switch (nextCall("WSASend")) {
+    case FaultKind::fail: return failWith(WSAECONNRESET);
+    case FaultKind::shortened: {
+      // Half the bytes: the rest is sent by the sends that follow.
+      WSABUF half{buffers[0].len > 1 ? buffers[0].len / 2 : buffers[0].len, buffers[0].buf};
+      return ::WSASend(socket, &half, 1, sent, flags, overlapped, routine);
+    }
+    case FaultKind::none:
+    case FaultKind::interrupt:
+    case FaultKind::fullSendPath: break;
+  }
+  return ::WSASend(socket, buffers, count, sent, flags, overlapped, routine);
+}
+
 // Fails after the real call, so that a receive under way has still ended when it reports.
 BOOL WSAAPI overlappedResult(SOCKET socket, LPWSAOVERLAPPED overlapped, LPDWORD count, BOOL wait, LPDWORD flags) {
   const bool fail = fails("WSAGetOverlappedResult");
@@ -156,6 +172,7 @@ const WinsockCalls winsockCalls{
     .send = test::sendBytes,
     .receive = test::receiveBytes,
     .postReceive = test::postReceive,
+    .postSend = test::postSend,
     .overlappedResult = test::overlappedResult,
     .cancelIo = test::cancelIo,
     .createEvent = test::createEvent,
