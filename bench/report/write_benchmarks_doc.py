@@ -219,7 +219,7 @@ def notes_on_missed_targets(figures, smoke):
     read = figures.get("register_read_round_trip")
     if not failure_of(read) and read["ratio"] > RATIO_TARGET:
         notes.append(f"- Figure 1: of the library's {100 * (read['ratio'] - 1):.1f} % over the raw floor, the "
-                     f"drain before each request (the third system call, an `ioctl` asking how many bytes wait) accounts for "
+                     f"non-blocking drain `recv` before each request (the third system call) accounts for "
                      f"{100 * (read['draining_ratio'] - 1):.1f} %: the raw client with that one call added is "
                      f"{read['draining_ratio']:.3f} × the floor, and the library is "
                      f"{read['library_vs_draining']:.3f} × that client.")
