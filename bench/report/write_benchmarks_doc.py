@@ -159,8 +159,8 @@ def register_read_rows(figures, judge, per_operation):
         rows.append(Row("1", "Register read round trip, library / raw (median of per-batch ratios)",
                         f"**{ratio:.3f}** (library {entry['library_us']:.2f} µs, raw {entry['raw_us']:.2f} µs)",
                         f"≤ {RATIO_TARGET:.2f}", judge(ratio <= RATIO_TARGET)))
-        rows.append(Row("1", "The library's third system call: raw with the library's drain (FIONREAD) before "
-                             "each request / raw; library / that",
+        rows.append(Row("1", "The library's third system call: raw with a non-blocking drain recv before each "
+                             "request / raw; library / that",
                         f"{entry['draining_ratio']:.3f} ({entry['draining_raw_us']:.2f} µs); "
                         f"library / drained raw {entry['library_vs_draining']:.3f}", "report", "—"))
     if per_operation:
@@ -219,7 +219,7 @@ def notes_on_missed_targets(figures, smoke):
     read = figures.get("register_read_round_trip")
     if not failure_of(read) and read["ratio"] > RATIO_TARGET:
         notes.append(f"- Figure 1: of the library's {100 * (read['ratio'] - 1):.1f} % over the raw floor, the "
-                     f"drain before each request (the third system call, an `ioctl` asking how many bytes wait) accounts for "
+                     f"non-blocking drain `recv` before each request (the third system call) accounts for "
                      f"{100 * (read['draining_ratio'] - 1):.1f} %: the raw client with that one call added is "
                      f"{read['draining_ratio']:.3f} × the floor, and the library is "
                      f"{read['library_vs_draining']:.3f} × that client.")
@@ -544,9 +544,9 @@ Figures are medians over the rounds.
    at once with a fixed reply of the requested size) serves both clients: `AccessBoardRegister`
    through the library, and a blocking POSIX socket doing one `send` of 256 bytes and `recv`
    until the 3-byte reply is complete. Batches of 100 reads; the figure is the median of the
-   per-batch ratios. A third contender is the raw client with the library's drain before each
-   request (an `ioctl` asking how many bytes wait, a `recv` only when some do), which splits the
-   library's overhead into that system call and the rest. Instructions: `bravik_bench_instructions` under
+   per-batch ratios. A third contender is the raw client with the library's non-blocking
+   `recv` before each request, which splits the library's overhead into that system call and
+   the rest. Instructions: `bravik_bench_instructions` under
    `valgrind --tool=callgrind --separate-threads=yes`, run for N and 2N reads; the difference of
    the main thread's totals, divided by N, cancels the set-up. The board's own thread is not
    counted.

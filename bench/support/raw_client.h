@@ -44,8 +44,8 @@ class RawClient {
     return send(request) && receive(replySize);
   }
 
-  // Asks how many bytes wait and throws them away, as the library does before each request: the
-  // floor with the library's third system call.
+  // One non-blocking receive that throws away whatever is waiting, as the library does before
+  // each request: the floor with the library's third system call.
   void discardPending() noexcept;
 
   // The two halves, for drivers that keep many requests in flight at once.

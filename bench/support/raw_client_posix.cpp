@@ -3,7 +3,6 @@
 #include <arpa/inet.h>
 #include <cerrno>
 #include <netinet/in.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <system_error>
 #include <unistd.h>
@@ -40,9 +39,7 @@ RawClient::RawClient(RawClient&& other) noexcept : descriptor_(other.descriptor_
 
 void RawClient::discardPending() noexcept {
   std::array<std::uint8_t, kDiscardSize> scratch;
-  int waiting = 0;
-  while (::ioctl(descriptorOf(descriptor_), FIONREAD, &waiting) == 0 && waiting > 0) {
-    if (::recv(descriptorOf(descriptor_), scratch.data(), scratch.size(), MSG_DONTWAIT) <= 0) return;
+  while (::recv(descriptorOf(descriptor_), scratch.data(), scratch.size(), MSG_DONTWAIT) > 0) {
   }
 }
 

@@ -21,7 +21,6 @@
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <sys/time.h>
 #include <ctime>
@@ -187,11 +186,14 @@ namespace {
 }  // namespace
 
 std::size_t discardPending(Socket socket) noexcept {
-  // Asking how many bytes wait is the cheaper call, and nearly always the only one.
-  int waiting = 0;
+  // One non-blocking receive of a byte finds the socket empty nearly always: of the ways to ask,
+  // the one the kernel answers fastest. Whatever waits beyond it is read apart.
   const int descriptor = descriptorOf(socket);
-  if (::ioctl(descriptor, FIONREAD, &waiting) != 0 || waiting <= 0) return 0;
-  return discardWaitingBytes(descriptor);
+  std::uint8_t first = 0;
+  const ssize_t count = ::recv(descriptor, &first, 1, MSG_DONTWAIT);
+  if (count > 0) return 1 + discardWaitingBytes(descriptor);
+  if (count < 0 && errno == EINTR) return discardWaitingBytes(descriptor);
+  return 0;
 }
 
 IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline, WaitMode& mode) noexcept {

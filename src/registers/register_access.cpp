@@ -67,8 +67,9 @@ void writeAddressFields(link::RequestFrame& frame, bool isWrite, std::uint16_t b
 
 }  // namespace bravik::registers
 
-extern "C" BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uint16_t bank, uint16_t reg,
-                                                  uint16_t* data) {
+// Flattened as well: the export that is a bare register access makes no call within the library.
+extern "C" [[gnu::flatten]] BRAVIK_API uint8_t AccessBoardRegister(uint16_t connIndex, uint16_t isWrite, uint16_t bank,
+                                                                   uint16_t reg, uint16_t* data) {
   using namespace bravik;
   if (data == nullptr) return link::kFailure;
   const link::SlotCall call(connIndex);

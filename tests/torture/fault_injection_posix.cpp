@@ -6,7 +6,6 @@
 #include <cstdarg>
 #include <ctime>
 #include <poll.h>
-#include <sys/ioctl.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -20,7 +19,6 @@ int __real_getsockopt(int, int, int, void*, socklen_t*);
 int __real_getpeername(int, sockaddr*, socklen_t*);
 ssize_t __real_send(int, const void*, size_t, int);
 ssize_t __real_recv(int, void*, size_t, int);
-int __real_ioctl(int, unsigned long, ...);
 int __real_poll(pollfd*, nfds_t, int);
 int __real_close(int);
 int __real_nanosleep(const timespec*, timespec*);
@@ -141,21 +139,6 @@ ssize_t __wrap_recv(int fd, void* buffer, size_t length, int flags) {
     case FaultKind::fullSendPath: return __real_recv(fd, buffer, length, flags);
   }
   return -1;
-}
-
-int __wrap_ioctl(int fd, unsigned long request, ...) {
-  va_list arguments;
-  va_start(arguments, request);
-  void* const argument = va_arg(arguments, void*);
-  va_end(arguments);
-  switch (nextCall("ioctl")) {
-    case FaultKind::none:
-    case FaultKind::shortened:
-    case FaultKind::fullSendPath: break;
-    case FaultKind::fail: return failWith(EBADF);
-    case FaultKind::interrupt: return failWith(EINTR);
-  }
-  return __real_ioctl(fd, request, argument);
 }
 
 int __wrap_poll(pollfd* entries, nfds_t count, int timeout) {
