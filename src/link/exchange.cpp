@@ -82,12 +82,11 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
     const platform::Deadline deadline = platform::now() + call.replyWait();
     ReplyExpectations& expectations = call.replyExpectations();
     expectations.lateBytesDiscarded(platform::discardPending(call.socket()));
-    const std::size_t expected = expectations.expectedBytes(shape);
+    const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
     platform::WaitMode mode = call.waitMode();
     succeeded = sendWhole(call.socket(), frame, deadline, mode) &&
-                receiveReply(call.socket(), reply, needed, std::clamp(expected, needed, reply.size()), deadline, mode,
-                             received);
-    expectations.exchangeEnded(shape.kind, expected, received, succeeded);
+                receiveReply(call.socket(), reply, needed, expected, deadline, mode, received);
+    expectations.exchangeEnded(shape, received, succeeded);
   }
   mergeReply(reply, received, needed);
   return succeeded;

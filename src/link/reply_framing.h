@@ -48,25 +48,21 @@ class ReplyExpectations {
     return size > shape.needed ? size : shape.needed;
   }
 
-  // An exchange that expected `expected` bytes (expectedBytes() as it began) ended with
-  // `received` bytes of its reply in, whether or not it succeeded. `gathered` tells that it had
-  // its needed bytes and then waited out the settle time, so `received` is the whole reply as far
-  // as this connection can tell.
-  void exchangeEnded(ReplyKind kind, std::size_t expected, std::size_t received, bool gathered) noexcept {
+  // An exchange ended with `received` bytes of its reply in, whether or not it succeeded.
+  // `gathered` tells that it had its needed bytes and then waited out the settle time, so
+  // `received` is the whole reply as far as this connection can tell.
+  void exchangeEnded(const ReplyShape& shape, std::size_t received, bool gathered) noexcept {
     if (!gathered) {
       latest_.known = false;  // a failed exchange shows nothing of the board's reply size
       return;
     }
-    latest_ = {true, kind, expected, received};
+    const std::size_t expected = expectedBytes(shape);
+    latest_ = {true, shape.kind, expected, received};
     if (received == expected) {
-      endShortRun(of(kind));
+      endShortRun(of(shape.kind));
     } else {
-      replySizeDiffered(kind, expected, received);
+      replySizeDiffered(shape.kind, expected, received);
     }
-  }
-
-  void exchangeEnded(const ReplyShape& shape, std::size_t received, bool gathered) noexcept {
-    exchangeEnded(shape.kind, expectedBytes(shape), received, gathered);
   }
 
   // `count` bytes were waiting before the next request went out: the tail of the latest reply,

@@ -85,8 +85,8 @@ enum class ConnectProgress : std::uint8_t { connected, underWay, failed };
 
 // One send of `bytes`, waiting at most until `deadline` for room to send, whatever signals come
 // meanwhile; never raises SIGPIPE. A short count is reported as transferred. `mode` is the
-// exchange's: a send that waited otherwise than the prepared bound lets turns it to polled, and
-// the exchange's further sends and its first receive then use that.
+// exchange's: a send that ends short of one whole blocking call (a signal, a time-out, part of
+// the bytes) turns it to polled, which the exchange's further sends and its first receive use.
 [[nodiscard]] IoResult sendOnce(Socket socket, std::span<const std::uint8_t> bytes, Deadline deadline,
                                 WaitMode& mode) noexcept;
 
