@@ -46,10 +46,10 @@ bool sendWhole(platform::Socket socket, std::span<const std::uint8_t> frame, pla
 
 // Gathers the reply: first the bytes the latest reply owes, which are dropped; then until
 // `needed` bytes are in, within the deadline; then on to the expected size, waiting at most the
-// settle time for each further piece. A reply of a size the board has not shown yet that came in
-// pieces, one whose size is in doubt, and one longer than expected are gathered on until the
-// board has been quiet for the settle time, so that the whole of it is known and none of it
-// trails into the next exchange. Once the needed bytes are in, the reply is what came by then,
+// settle time for each further piece. A reply of a size the board has not shown yet (or whose
+// size is in doubt), and one longer than expected, are gathered on until the board has been
+// quiet for the settle time, so that the whole of it is known and none of it trails into the
+// next exchange. Once the needed bytes are in, the reply is what came by then,
 // however the wait for more ended.
 bool receiveReply(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t needed, const ReplyTarget& target,
                   platform::Deadline deadline, platform::WaitMode mode, GatheredReply& gathered) noexcept {
@@ -61,8 +61,7 @@ bool receiveReply(platform::Socket socket, std::span<std::uint8_t> reply, std::s
     received = first.bytes;
   }
   const std::size_t expected = target.expected;
-  gathered.inPieces = received < expected;
-  bool untilQuiet = target.untilQuiet || (!target.known && gathered.inPieces);
+  bool untilQuiet = !target.known;
   while (received < reply.size()) {
     const bool neededIn = received >= needed;
     untilQuiet = untilQuiet || received > expected;

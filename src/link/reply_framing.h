@@ -41,15 +41,15 @@ void setReplySettleForTesting(std::chrono::milliseconds settle) noexcept;
 struct ReplyTarget {
   std::size_t expected;  // reply bytes, never fewer than the exchange needs
   std::size_t owed;      // bytes of the latest reply still to come, to be taken off the head first
-  bool known;            // the board has shown this size: a reply of any other size fails
-  bool untilQuiet;       // gather until the board is quiet for the settle time, and learn the size
+  // The board has shown this size: a reply of any other size fails. Otherwise the reply is
+  // gathered until the board has been quiet for the settle time, and shows the size.
+  bool known;
 };
 
 // How the gathering of one reply ended.
 struct GatheredReply {
   std::size_t received = 0;  // reply bytes, after the owed ones
-  bool inPieces = false;     // the first receive brought fewer bytes than expected
-  bool complete = false;     // the needed bytes came, and no wait after them ended in a failure
+  bool complete = false;     // the needed bytes came
 };
 
 // The reply sizes one connection's board has shown, and what its latest reply still owes. Read
@@ -59,7 +59,7 @@ class ReplyExpectations {
   [[nodiscard]] ReplyTarget targetFor(const ReplyShape& shape) const noexcept {
     const std::uint16_t size = sizes_[entryOf(shape)];
     const std::size_t guess = size != 0 ? size : shape.frameSize;
-    return {guess > shape.needed ? guess : shape.needed, owed_, size != 0 && !doubted(shape), doubted(shape)};
+    return {guess > shape.needed ? guess : shape.needed, owed_, size != 0 && !doubted(shape)};
   }
 
   // Whether the exchange succeeds with the reply it gathered; learns from it either way.

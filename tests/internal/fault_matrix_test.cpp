@@ -66,8 +66,8 @@ const std::vector<Operation>& operations() {
 }
 
 // What the next call on the slot, a register read, gives. A first reply longer than its frame's
-// size can show the connection that size as the board's for its kind: where the two calls are
-// of one kind, the next reply of 3 bytes then does not fit, and may fail, but is never wrong.
+// size shows the connection that size as the board's for its kind: where the two calls are of
+// one kind, the next reply of 3 bytes then does not fit, and may fail, but is never wrong.
 enum class Next { works, fails, mayFailIfSameKind };
 
 struct Behaviour {
@@ -103,7 +103,7 @@ std::vector<Behaviour> behaviours(std::size_t needed) {
          return longer;
        }()),
        1, Next::mayFailIfSameKind},
-      {"surplus after the reply", Answer::inPieces({reply, Bytes(7, 0xEE)}, 10ms), 1, Next::works},
+      {"surplus after the reply", Answer::inPieces({reply, Bytes(7, 0xEE)}, 10ms), 1, Next::mayFailIfSameKind},
       {"closed before the reply", Answer::close(), 0, Next::fails},
       {"closed after the reply", Answer::replyThenClose(reply), 1, Next::fails},
       {"silence", Answer::silence(), 0, Next::works},

@@ -15,7 +15,7 @@ constexpr ReplyShape i2cRead(std::size_t count) { return {ReplyKind::i2cRead, co
 // One exchange of `shape` whose reply brought `received` bytes after the owed ones.
 bool exchange(ReplyExpectations& expectations, const ReplyShape& shape, std::size_t received, bool complete = true) {
   const ReplyTarget target = expectations.targetFor(shape);
-  return expectations.exchangeEnded(shape, target, GatheredReply{received, false, complete});
+  return expectations.exchangeEnded(shape, target, GatheredReply{received, complete});
 }
 
 TEST(ReplyExpectations, AtFirstEveryReplyIsAsLongAsItsFrameKindGivesAndNoSizeIsKnown) {
@@ -80,18 +80,15 @@ TEST(ReplyExpectations, ShortAgainRightAfterOwedBytesPutsTheSizeInDoubtAndOwesNo
   // The board had cut its reply short: the next exchange took 2 bytes of its own reply.
   EXPECT_FALSE(exchange(expectations, kRegisterRead, 1, false));
   EXPECT_EQ(expectations.owed(), 0u);
-  EXPECT_TRUE(expectations.targetFor(kRegisterRead).untilQuiet);
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known) << "in doubt";
   EXPECT_TRUE(exchange(expectations, kRegisterRead, 3));
   // A longer reply puts the size in doubt: the next reply of the entry shows it anew.
   EXPECT_FALSE(exchange(expectations, kRegisterRead, 5));
   EXPECT_EQ(expectations.owed(), 0u);
-  ReplyTarget target = expectations.targetFor(kRegisterRead);
-  EXPECT_FALSE(target.known);
-  EXPECT_TRUE(target.untilQuiet);
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known);
   EXPECT_TRUE(exchange(expectations, kRegisterRead, 5));
-  target = expectations.targetFor(kRegisterRead);
+  const ReplyTarget target = expectations.targetFor(kRegisterRead);
   EXPECT_TRUE(target.known);
-  EXPECT_FALSE(target.untilQuiet);
   EXPECT_EQ(target.expected, 5u);
 }
 
@@ -100,7 +97,7 @@ TEST(ReplyExpectations, LateBytesBeyondWhatIsOwedPutTheLatestSizeInDoubt) {
   ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
   expectations.lateBytesDiscarded(4);
   ReplyTarget target = expectations.targetFor(kRegisterRead);
-  EXPECT_TRUE(target.untilQuiet) << "the next read gathers until the board is quiet";
+  EXPECT_FALSE(target.known) << "the next read gathers until the board is quiet";
   EXPECT_TRUE(exchange(expectations, kRegisterRead, 7));
   EXPECT_EQ(expectations.targetFor(kRegisterRead).expected, 7u);
   // A read that timed out with part of its reply: the rest is owed, and pays for late bytes.
