@@ -105,7 +105,7 @@ class PagedMemory {
 
 std::string noSupplyText(double volts) {
   std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "the module supply is off (VCC %.2f V)", volts);
+  std::snprintf(text.data(), text.size(), "module supply off: VCC %.2f V", volts);
   return text.data();
 }
 

@@ -76,6 +76,8 @@ class ModuleCommand(CliTestCase):
                     image_file.write(first)
                 served = BoardProgram("--module-image", path)
                 try:
+                    # A dump answers whatever the supply; unpowered, its values would not be shown.
+                    self.assertExit(run_bravik("reg", "write", "0", "53", "3300", board=served.address), 0)
                     again = dump(served.address)
                     # A file through --raw FILE is the same image.
                     copy = os.path.join(folder, "copy.bin")
@@ -136,7 +138,8 @@ class ModuleCommand(CliTestCase):
             self.assertExit(result, BOARD_FAILURE_EXIT)
             self.assertEqual(result.stdout, "")
             self.assertEqual(lines(result.stderr),
-                             [f"bravik: no module answers at device 0xA0 on board {board.address} (slot 0)"])
+                             [f"bravik: no module answers at device 0xA0 (module supply off: VCC 0.00 V) "
+                              f"on board {board.address} (slot 0)"])
 
     def test_bad_usage_exits_2(self):
         for arguments in (["module", "--json", "--raw", "-"], ["module", "--device", "256"],
