@@ -173,8 +173,8 @@ BRAVIK_MODULE_API int32_t BravikModule_ReadImage(uint16_t connIndex, uint8_t mem
                                                  uint8_t* powered, char* message, uint32_t messageCapacity);
 
 /*
- * Reads the live values of `image` (`length` bytes that BravikModule_ReadImage
- * gave, or an image of the same module) again through the board, in place:
+ * Reads the live values of `liveImage` (`length` bytes that
+ * BravikModule_ReadImage gave) again through the board, in place:
  *   SFF-8472: bytes 96-119 of the diagnostics memory (one read);
  *   SFF-8636: the lower memory (one read; the image keeps its byte 126-127);
  *   CMIS: the lower memory, and when the image holds page 11h, bank 0 and
@@ -183,16 +183,16 @@ BRAVIK_MODULE_API int32_t BravikModule_ReadImage(uint16_t connIndex, uint8_t mem
  * Every refresh starts with Get_VCC of `supplyBank` for *powered, as
  * BravikModule_ReadImage does: at most five exchanges in all.
  *
- * Returns BravikModule_ReadWhole (0: `image` holds the new values),
+ * Returns BravikModule_ReadWhole (0: `liveImage` holds the new values),
  * ReadFailed (-1: an exchange failed, page 11h cannot be selected, or an
- * identifier the decoder does not know; `image` as it was, the message says
- * why) or ReadRefused (-2: a null `image` or fewer than 256 bytes; nothing
- * sent). `powered` and `message` may be null.
+ * identifier the decoder does not know; `liveImage` as it was, the message
+ * says why) or ReadRefused (-2: a null `liveImage` or fewer than 256 bytes;
+ * nothing sent). `powered` and `message` may be null.
  */
 BRAVIK_MODULE_API int32_t BravikModule_ReadDiagnostics(uint16_t connIndex, uint8_t memoryDevice,
-                                                       uint8_t diagnosticsDevice, uint8_t supplyBank, uint8_t* image,
-                                                       uint32_t length, uint8_t* powered, char* message,
-                                                       uint32_t messageCapacity);
+                                                       uint8_t diagnosticsDevice, uint8_t supplyBank,
+                                                       uint8_t* liveImage, uint32_t length, uint8_t* powered,
+                                                       char* message, uint32_t messageCapacity);
 
 /* The decoder's version text, "1.0.0": static, never null. */
 BRAVIK_MODULE_API const char* BravikModule_Version(void);

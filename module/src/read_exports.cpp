@@ -65,16 +65,16 @@ extern "C" BRAVIK_MODULE_API int32_t BravikModule_ReadImage(uint16_t connIndex, 
 
 extern "C" BRAVIK_MODULE_API int32_t BravikModule_ReadDiagnostics(uint16_t connIndex, uint8_t memoryDevice,
                                                                   uint8_t diagnosticsDevice, uint8_t supplyBank,
-                                                                  uint8_t* image, uint32_t length, uint8_t* powered,
+                                                                  uint8_t* liveImage, uint32_t length, uint8_t* powered,
                                                                   char* message, uint32_t messageCapacity) {
-  if (image == nullptr || length < 2 * BravikModule_PageSize) {
+  if (liveImage == nullptr || length < 2 * BravikModule_PageSize) {
     writeMessage("refused: a null image or one shorter than 256 bytes", message, messageCapacity);
     return BravikModule_ReadRefused;
   }
   if (powered != nullptr) *powered = 0;
   try {
     const ReadOutcome outcome = bravik::module::readDiagnostics(connIndex, {memoryDevice, diagnosticsDevice, supplyBank},
-                                                                std::span(image, length));
+                                                                std::span(liveImage, length));
     if (powered != nullptr) *powered = outcome.powered ? 1 : 0;
     writeMessage(outcome.message, message, messageCapacity);
     return resultOf(outcome.status);

@@ -181,11 +181,16 @@ class ModuleCommand(CliTestCase):
         finally:
             board.stop()
         self.assertFalse(decoded["powered"])
-        self.assertIsNone(decoded["diagnostics"])
+        self.assertIsNone(decoded["diagnostics"]["supply_v"])
+        self.assertEqual(len(decoded["diagnostics"]["lanes"]), 8, "the lanes kept, without values")
+        self.assertTrue(all(value is None for lane in decoded["diagnostics"]["lanes"] for value in lane.values()))
         self.assertIsNone(decoded["flags"])
         self.assertExit(text, 0)
         self.assertIn("The module supply is off", text.stdout)
-        self.assertNotIn("Low alarm", text.stdout)
+        rows = [line for line in lines(text.stdout) if line.startswith(("Temperature", "Supply", "TX", "RX"))]
+        self.assertEqual(len(rows), 5)
+        for row in rows:
+            self.assertFalse({"LA", "LW", "HW", "HA"} & set(row.split()), f"no flag raised: {row}")
 
     def test_every_module_of_the_shared_table(self):
         with open(TABLE, encoding="utf-8") as table_file:
@@ -212,8 +217,9 @@ class ModuleCommand(CliTestCase):
                 self.assertEqual(decoded["powered"], entry["powered"])
                 self.assertTrue(decoded["checksums_ok"])
                 self.assertEqual(len(image), entry["image_bytes"])
+                self.assertEqual(len(decoded["diagnostics"]["lanes"]), entry["lane_count"])
                 if entry["supply_v"] is None:
-                    self.assertIsNone(decoded["diagnostics"])
+                    self.assertIsNone(decoded["diagnostics"]["supply_v"])
                 else:
                     self.assertAlmostEqual(decoded["diagnostics"]["supply_v"], entry["supply_v"], delta=0.05)
 

@@ -16,6 +16,16 @@ constexpr std::uint8_t kSupplyBank = 0;
 constexpr std::size_t kMessageCapacity = 256;
 constexpr std::size_t kInitialJsonCapacity = 4096;
 
+// Every value null, the objects and lanes kept: an unpowered module keeps its lane count and
+// columns, and shows no measurement.
+void withoutValues(nlohmann::ordered_json& values) {
+  if (!values.is_structured()) {
+    values = nullptr;
+    return;
+  }
+  for (auto& value : values) withoutValues(value);
+}
+
 std::string onBoard(const ConnectedSlot& slot) {
   return " on board " + slot.board() + " (slot " + std::to_string(slot.number()) + ")";
 }
@@ -81,16 +91,21 @@ std::string ModuleMemory::json() const {
 }
 
 std::string ModuleMemory::outcomeJson() const {
-  const std::string text = json();
+  std::string text = json();
   // Ordered: the decoder's members keep the decoder's order.
   nlohmann::ordered_json decoded = nlohmann::ordered_json::parse(text, nullptr, false);
   if (!decoded.is_object() || decoded.contains("error")) return text;
-  decoded["missing_pages"] = missingPages_;
-  decoded["powered"] = powered_;
-  if (!powered_) {
-    decoded["diagnostics"] = nullptr;
-    decoded["flags"] = nullptr;
+  if (powered_) {
+    // The decoder's text as it stands, the read's members after its own.
+    text.pop_back();
+    return text + R"(,"missing_pages":)" + nlohmann::json(missingPages_).dump() + R"(,"powered":true})";
   }
+  decoded["missing_pages"] = missingPages_;
+  decoded["powered"] = false;
+  if (const auto diagnostics = decoded.find("diagnostics"); diagnostics != decoded.end()) {
+    withoutValues(*diagnostics);
+  }
+  decoded["flags"] = nullptr;
   return decoded.dump();
 }
 

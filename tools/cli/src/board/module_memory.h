@@ -48,8 +48,9 @@ class ModuleMemory {
   // The decoder's JSON text of the image as it stands.
   [[nodiscard]] std::string json() const;
   // The same with the read's outcome added after the decoder's members: "missing_pages" (page
-  // numbers) and "powered"; an unpowered module's "diagnostics" and "flags" are null, since what
-  // its memory shows is no measurement. An error object of the decoder stays as it is.
+  // numbers) and "powered". An unpowered module's "flags" are null and every value of its
+  // "diagnostics" (lanes kept), since what its memory shows is no measurement. An error object of
+  // the decoder stays as it is.
   [[nodiscard]] std::string outcomeJson() const;
   [[nodiscard]] nlohmann::json decoded() const;
 
