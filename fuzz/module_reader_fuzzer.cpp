@@ -214,7 +214,8 @@ Bytes layoutPages(const Bytes& lower) {
 }
 
 // Whether `bytes` came in one read of the select bytes and an upper page naming bank 0, `page`.
-bool servedAsPage(const std::vector<Reply>& reads, bool banked, std::uint8_t page, std::span<const std::uint8_t> bytes) {
+bool servedAsPage(const std::vector<Reply>& reads, bool banked, std::uint8_t page,
+                  std::span<const std::uint8_t> bytes) {
   return std::ranges::any_of(reads, [&](const Reply& read) {
     const std::size_t selectBytes = banked ? 2 : 1;
     if (read.offset != (banked ? 126 : 127) || read.bytes.size() != selectBytes + kPage) return false;
@@ -241,8 +242,8 @@ void checkRead(const HostileModule& module, std::int32_t result, const Bytes& im
   require(image.size() >= 2 * kPage && image.size() % kPage == 0, "an image of whole pages");
   require((result == BravikModule_ReadWhole) == (missing.empty() && standard != Standard::unknown),
           "whole exactly when nothing is missing");
-  require(!module.reads().empty() && std::ranges::equal(std::span(image).first(126),
-                                                         std::span(module.reads().front().bytes).first(126)),
+  require(!module.reads().empty() &&
+              std::ranges::equal(std::span(image).first(126), std::span(module.reads().front().bytes).first(126)),
           "the lower memory as read");
   if (layout.empty()) return;
   const std::size_t read = image.size() / kPage - 1;
@@ -253,7 +254,8 @@ void checkRead(const HostileModule& module, std::int32_t result, const Bytes& im
     require(servedAsPage(module.reads(), banked, layout[slot], std::span(image).subspan(kPage * (slot + 1), kPage)),
             "every page of the image came with its own select bytes");
   }
-  const bool leftPageZero = std::ranges::any_of(module.writes(), [&](const Reply& write) { return !selectsPageZero(write, banked); });
+  const bool leftPageZero =
+      std::ranges::any_of(module.writes(), [&](const Reply& write) { return !selectsPageZero(write, banked); });
   if (leftPageZero) require(selectsPageZero(module.writes().back(), banked), "page 00h selected again at the end");
 }
 
@@ -262,9 +264,9 @@ void checkRefresh(HostileModule& module, Bytes image) {
   const Bytes before = image;
   char message[256];
   std::memset(message, '#', sizeof message);
-  const std::int32_t result = BravikModule_ReadDiagnostics(kSlot, kMemory, kDiagnostics, 0, image.data(),
-                                                           static_cast<std::uint32_t>(image.size()), nullptr, message,
-                                                           sizeof message);
+  const std::int32_t result =
+      BravikModule_ReadDiagnostics(kSlot, kMemory, kDiagnostics, 0, image.data(),
+                                   static_cast<std::uint32_t>(image.size()), nullptr, message, sizeof message);
   require(std::memchr(message, '\0', sizeof message) != nullptr, "the message ends within its room");
   if (result != BravikModule_ReadWhole) {
     require(image == before, "a failed refresh leaves the image as it was");

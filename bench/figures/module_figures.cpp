@@ -93,10 +93,10 @@ struct ModuleRead {
 ModuleRead readImage() {
   ModuleRead read{std::vector<std::uint8_t>(BravikModule_LargestImage), std::string(256, '\0')};
   std::uint32_t length = 0;
-  const std::int32_t result = BravikModule_ReadImage(
-      kSlot, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, read.image.data(),
-      static_cast<std::uint32_t>(read.image.size()), &length, nullptr, nullptr, nullptr, read.message.data(),
-      static_cast<std::uint32_t>(read.message.size()));
+  const std::int32_t result =
+      BravikModule_ReadImage(kSlot, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, read.image.data(),
+                             static_cast<std::uint32_t>(read.image.size()), &length, nullptr, nullptr, nullptr,
+                             read.message.data(), static_cast<std::uint32_t>(read.message.size()));
   read.image.resize(length);
   read.message.resize(read.message.find('\0'));
   if (result != BravikModule_ReadWhole && read.message.empty()) read.message = "partial";

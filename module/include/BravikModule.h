@@ -58,8 +58,8 @@ enum BravikModuleReadResult {
 
 enum BravikModuleSizes {
   BravikModule_PageSize = 128,
-  BravikModule_LargestImage = 768,   /* the most bytes BravikModule_ReadImage writes */
-  BravikModule_MostMissingPages = 8  /* room that `missingPages` needs */
+  BravikModule_LargestImage = 768,  /* the most bytes BravikModule_ReadImage writes */
+  BravikModule_MostMissingPages = 8 /* room that `missingPages` needs */
 };
 
 /*

@@ -161,8 +161,8 @@ ReadOutcome readWith(const ModuleBus& bus, const ModuleDevices& devices) {
     if (!plan) {
       // The decoder reports the identifier; the reader cannot say which page bytes 128-255 are.
       outcome.status = ReadStatus::partial;
-      outcome.message = "identifier " + byteText(image[0]) +
-                        " is none the decoder knows: bytes 128-255 read without a page select";
+      outcome.message =
+          "identifier " + byteText(image[0]) + " is none the decoder knows: bytes 128-255 read without a page select";
     } else if (plan->diagnostics) {
       image.resize(2 * kMemorySize);
       bus.read(devices.diagnostics, 0, std::span(image).subspan(kMemorySize, kHalf));
@@ -249,9 +249,11 @@ ReadOutcome readImage(std::uint16_t slot, const ModuleDevices& devices) {
 }
 
 ReadOutcome readDiagnostics(std::uint16_t slot, const ModuleDevices& devices, std::span<std::uint8_t> image) {
-  if (image.size() < kMemorySize) return failed("no module image to refresh: " + std::to_string(image.size()) + " bytes");
+  if (image.size() < kMemorySize)
+    return failed("no module image to refresh: " + std::to_string(image.size()) + " bytes");
   const std::optional<ReadPlan> plan = planOf(image);
-  if (!plan) return failed("no module image to refresh: identifier " + byteText(image[0]) + " is none the decoder knows");
+  if (!plan)
+    return failed("no module image to refresh: identifier " + byteText(image[0]) + " is none the decoder knows");
   const ModuleBus bus(slot);
   try {
     ReadOutcome outcome;

@@ -27,7 +27,8 @@ std::optional<ReadPlan> planOf(std::span<const std::uint8_t> lowerMemory) {
     case Standard::sff8472:
       return ReadPlan{Standard::sff8472, PageSelect::none, {}, bitSet(lowerMemory[92], kSff8472DiagnosticsBit)};
     case Standard::sff8636:
-      if (bitSet(lowerMemory[2], kSff8636FlatMemoryBit)) return ReadPlan{Standard::sff8636, PageSelect::none, {}, false};
+      if (bitSet(lowerMemory[2], kSff8636FlatMemoryBit))
+        return ReadPlan{Standard::sff8636, PageSelect::none, {}, false};
       return ReadPlan{Standard::sff8636, PageSelect::page, kSff8636Pages, false};
     case Standard::cmis:
       if (bitSet(lowerMemory[2], kCmisFlatMemoryBit)) return ReadPlan{Standard::cmis, PageSelect::none, {}, false};

@@ -37,8 +37,7 @@ extern "C" BRAVIK_MODULE_API int32_t BravikModule_ReadImage(uint16_t connIndex, 
                                                             uint8_t diagnosticsDevice, uint8_t supplyBank,
                                                             uint8_t* image, uint32_t capacity, uint32_t* length,
                                                             uint8_t* missingPages, uint32_t* missingCount,
-                                                            uint8_t* powered, char* message,
-                                                            uint32_t messageCapacity) {
+                                                            uint8_t* powered, char* message, uint32_t messageCapacity) {
   if (image == nullptr || length == nullptr || capacity < BravikModule_LargestImage) {
     writeMessage("refused: a null image or length, or an image capacity below 768", message, messageCapacity);
     return BravikModule_ReadRefused;
@@ -73,8 +72,8 @@ extern "C" BRAVIK_MODULE_API int32_t BravikModule_ReadDiagnostics(uint16_t connI
   }
   if (powered != nullptr) *powered = 0;
   try {
-    const ReadOutcome outcome = bravik::module::readDiagnostics(connIndex, {memoryDevice, diagnosticsDevice, supplyBank},
-                                                                std::span(liveImage, length));
+    const ReadOutcome outcome = bravik::module::readDiagnostics(
+        connIndex, {memoryDevice, diagnosticsDevice, supplyBank}, std::span(liveImage, length));
     if (powered != nullptr) *powered = outcome.powered ? 1 : 0;
     writeMessage(outcome.message, message, messageCapacity);
     return resultOf(outcome.status);

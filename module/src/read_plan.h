@@ -17,9 +17,9 @@ enum class PageSelect : std::uint8_t { none, page, bankAndPage };
 
 struct ReadPlan {
   Standard standard;
-  PageSelect select;                   // none for SFF-8472 and flat memories
+  PageSelect select;                    // none for SFF-8472 and flat memories
   std::span<const std::uint8_t> pages;  // upper pages after 00h, in image order
-  bool diagnostics;                    // SFF-8472: device 0xA2 follows
+  bool diagnostics;                     // SFF-8472: device 0xA2 follows
 };
 
 inline constexpr std::size_t kPlanInputSize = 128;

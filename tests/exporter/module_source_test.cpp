@@ -39,8 +39,8 @@ TEST(ModuleSource, EveryModuleOfTheSharedTableGivesItsValues) {
     EXPECT_EQ(AccessBoardRegister(kSlot, 1, 0, kSupplyRegister, &millivolts), 1);
     if (const auto& left = entry.at("left_selected"); !left.is_null()) {
       const auto bytes = left.at("bytes").get<std::vector<std::uint8_t>>();
-      EXPECT_EQ(I2C_Write(kSlot, left.at("offset"), kMemory, bytes.data(), static_cast<std::uint8_t>(bytes.size()), 1, 1),
-                1);
+      EXPECT_EQ(
+          I2C_Write(kSlot, left.at("offset"), kMemory, bytes.data(), static_cast<std::uint8_t>(bytes.size()), 1, 1), 1);
     }
     ModuleSource source(kSlot);
     for (const char* poll : {"the whole read", "a refresh"}) {

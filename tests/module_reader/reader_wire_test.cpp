@@ -41,7 +41,9 @@ struct Step {
   Answer answer;
 };
 
-Step vccStep(std::uint16_t word = kVcc33) { return {Step::Kind::vcc, 0, 0, 0, {}, Answer::reply(test::registerReply(word))}; }
+Step vccStep(std::uint16_t word = kVcc33) {
+  return {Step::Kind::vcc, 0, 0, 0, {}, Answer::reply(test::registerReply(word))};
+}
 Step readStep(std::uint8_t device, std::uint8_t offset, Bytes reply) {
   const auto count = static_cast<std::uint8_t>(reply.size());
   return {Step::Kind::read, device, offset, count, {}, Answer::reply(std::move(reply))};
@@ -76,7 +78,8 @@ std::vector<Step> cmisPage(std::uint8_t page, std::uint8_t bankBack = 0, std::ui
                            std::uint8_t fill = 0xFF) {
   if (pageBack == 0xFF) pageBack = page;
   if (fill == 0xFF) fill = page;
-  return {writeStep(kMemory, 126, {0, page}), readStep(kMemory, 126, joinedBytes({bankBack, pageBack}, filled(128, fill)))};
+  return {writeStep(kMemory, 126, {0, page}),
+          readStep(kMemory, 126, joinedBytes({bankBack, pageBack}, filled(128, fill)))};
 }
 std::vector<Step> sff8636Page(std::uint8_t page, std::uint8_t pageBack = 0xFF, std::uint8_t fill = 0xFF) {
   if (pageBack == 0xFF) pageBack = page;
@@ -215,7 +218,8 @@ TEST_F(ModuleReader, FlatMemoriesAndSff8472AreReadWithoutAnyPageSelect) {
     std::int32_t result;
   } cases[] = {
       {"flat CMIS",
-       {vccStep(), readStep(kMemory, 0, lowerPage(kQsfpDd, kCmisFlatBit, 0, 0x11)), readStep(kMemory, 128, filled(128, 1))},
+       {vccStep(), readStep(kMemory, 0, lowerPage(kQsfpDd, kCmisFlatBit, 0, 0x11)),
+        readStep(kMemory, 128, filled(128, 1))},
        256,
        BravikModule_ReadWhole},
       {"flat SFF-8636",
@@ -275,14 +279,20 @@ TEST_F(ModuleReader, APageThatDoesNotTakeEndsTheImageAndNamesItAndEveryLaterPage
        {0x01, 0x02, 0x10, 0x11},
        "pages 01h, 02h, 10h, 11h missing: device 0xA0 reads back bank 3, page 01h after selecting page 01h"},
       {"a 256-byte SFF-8636 memory that says paged and takes the select byte as a plain byte",
-       joined({{vccStep(), readStep(kMemory, 0, qsfpLower)}, sff8636Page(0x00, 0x00, 0xA5),
-               sff8636Page(0x01, 0x01, 0xA5), {kSff8636Restore}}),
+       joined({{vccStep(), readStep(kMemory, 0, qsfpLower)},
+               sff8636Page(0x00, 0x00, 0xA5),
+               sff8636Page(0x01, 0x01, 0xA5),
+               {kSff8636Restore}}),
        256,
        {0x01, 0x02, 0x03},
        "pages 01h, 02h, 03h missing: page 01h reads the same bytes as page 00h"},
       {"SFF-8636 page 03h alone does not take",
-       joined({{vccStep(), readStep(kMemory, 0, qsfpLower)}, sff8636Page(0x00, 0x00, 0xA5), sff8636Page(0x01),
-               sff8636Page(0x02), sff8636Page(0x03, 0x00), {kSff8636Restore}}),
+       joined({{vccStep(), readStep(kMemory, 0, qsfpLower)},
+               sff8636Page(0x00, 0x00, 0xA5),
+               sff8636Page(0x01),
+               sff8636Page(0x02),
+               sff8636Page(0x03, 0x00),
+               {kSff8636Restore}}),
        512,
        {0x03},
        "page 03h missing: device 0xA0 reads back page 00h after selecting page 03h"},
@@ -305,15 +315,19 @@ TEST_F(ModuleReader, FailuresGiveOneLineAndNoImage) {
     std::vector<Step> steps;
     std::string message;
   } cases[] = {
-      {"no module: the lower memory all 0xFF", {vccStep(), readStep(kMemory, 0, filled(128, 0xFF))},
+      {"no module: the lower memory all 0xFF",
+       {vccStep(), readStep(kMemory, 0, filled(128, 0xFF))},
        "no module answers at device 0xA0"},
-      {"no module and no supply", {vccStep(0), readStep(kMemory, 0, filled(128, 0xFF))},
+      {"no module and no supply",
+       {vccStep(0), readStep(kMemory, 0, filled(128, 0xFF))},
        "no module answers at device 0xA0 (module supply off: VCC 0.00 V)"},
       {"page 00h that does not take: the bytes could be any page's",
        joined({{vccStep(), readStep(kMemory, 0, lowerPage(kQsfpDd, 0, 0, 0x11))}, cmisPage(0x00, 0, 0x11, 0x11)}),
        "page 00h cannot be selected: device 0xA0 reads back bank 0, page 11h after selecting page 00h"},
       {"an exchange that fails among the pages (the board closes: no restore can follow)",
-       joined({{vccStep(), readStep(kMemory, 0, lowerPage(kQsfp28))}, sff8636Page(0x00), sff8636Page(0x01),
+       joined({{vccStep(), readStep(kMemory, 0, lowerPage(kQsfp28))},
+               sff8636Page(0x00),
+               sff8636Page(0x01),
                {writeStep(kMemory, 127, {0x02}), failingRead(kMemory, 127, 129)}}),
        "I2C_Read of device 0xA0 at offset 0x7F failed"},
   };
@@ -422,9 +436,9 @@ TEST_F(ModuleReader, ARefreshThatCannotConfirmPage11hFailsAndLeavesTheImageAsItW
   play({vccStep(), readStep(kMemory, 0, lowerNow), writeStep(kMemory, 126, {0, 0x11}),
         readStep(kMemory, 126, joinedBytes({0, 0x00}, filled(128, 0x77))), kCmisRestore});
   char message[256];
-  EXPECT_EQ(BravikModule_ReadDiagnostics(kSlot, kMemory, kDiagnostics, 0, cmis.data(), 768, nullptr, message,
-                                         sizeof message),
-            BravikModule_ReadFailed);
+  EXPECT_EQ(
+      BravikModule_ReadDiagnostics(kSlot, kMemory, kDiagnostics, 0, cmis.data(), 768, nullptr, message, sizeof message),
+      BravikModule_ReadFailed);
   EXPECT_EQ(std::string(message),
             "page 11h cannot be selected: device 0xA0 reads back bank 0, page 00h after selecting page 11h");
   expectFramesAsPlayed();

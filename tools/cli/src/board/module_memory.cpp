@@ -50,10 +50,10 @@ ModuleMemory::ModuleMemory(const ConnectedSlot& slot, const ModuleDeviceOptions&
   std::uint32_t length = 0;
   std::uint32_t missing = 0;
   std::uint8_t powered = 0;
-  const std::int32_t result = BravikModule_ReadImage(
-      slot_.number(), memoryDevice_, diagnosticsDevice_, kSupplyBank, image_.data(),
-      static_cast<std::uint32_t>(image_.size()), &length, missingPages_.data(), &missing, &powered, message.data(),
-      static_cast<std::uint32_t>(message.size()));
+  const std::int32_t result =
+      BravikModule_ReadImage(slot_.number(), memoryDevice_, diagnosticsDevice_, kSupplyBank, image_.data(),
+                             static_cast<std::uint32_t>(image_.size()), &length, missingPages_.data(), &missing,
+                             &powered, message.data(), static_cast<std::uint32_t>(message.size()));
   if (result != BravikModule_ReadWhole && result != BravikModule_ReadPartial) {
     throw BoardError(std::string(message.data()) + onBoard(slot_));
   }
@@ -67,10 +67,9 @@ ModuleMemory::ModuleMemory(const ConnectedSlot& slot, const ModuleDeviceOptions&
 void ModuleMemory::refresh() {
   std::array<char, kMessageCapacity> message{};
   std::uint8_t powered = 0;
-  const std::int32_t result = BravikModule_ReadDiagnostics(slot_.number(), memoryDevice_, diagnosticsDevice_,
-                                                           kSupplyBank, image_.data(),
-                                                           static_cast<std::uint32_t>(image_.size()), &powered,
-                                                           message.data(), static_cast<std::uint32_t>(message.size()));
+  const std::int32_t result = BravikModule_ReadDiagnostics(
+      slot_.number(), memoryDevice_, diagnosticsDevice_, kSupplyBank, image_.data(),
+      static_cast<std::uint32_t>(image_.size()), &powered, message.data(), static_cast<std::uint32_t>(message.size()));
   if (result != BravikModule_ReadWhole) throw BoardError(std::string(message.data()) + onBoard(slot_));
   powered_ = powered != 0;
 }
