@@ -36,7 +36,7 @@ BoardSet::Change BoardSet::apply(std::vector<BoardConfig> configs) {
       slotInUse_[board.slot] = false;
       ++change.removed;
     }
-    ++generation_;
+    changes_->fetch_add(1);
   }
   // The removed boards' series are gone from the next render already; their slots are free once
   // their pollers have stopped.
@@ -56,14 +56,14 @@ BoardSet::Change BoardSet::apply(std::vector<BoardConfig> configs) {
       board.slot = static_cast<std::uint16_t>(std::ranges::find(slotInUse_, false) - slotInUse_.begin());
       slotInUse_[board.slot] = true;
       board.config = std::move(config);
-      board.state = std::make_shared<BoardState>(board.config.name);
+      board.state = std::make_shared<BoardState>(board.config.name, changes_);
       board.poller = std::make_unique<BoardPoller>(board.config, board.slot, board.state);
       starting.push_back(board.poller.get());
       ordered.push_back(std::move(board));
       ++change.added;
     }
     boards_ = std::move(ordered);
-    ++generation_;
+    changes_->fetch_add(1);
     for (BoardPoller* poller : starting) poller->start();
   }
   return change;
@@ -77,12 +77,7 @@ std::vector<std::shared_ptr<const BoardState>> BoardSet::states() const {
   return states;
 }
 
-std::uint64_t BoardSet::version() const {
-  const std::lock_guard lock(mutex_);
-  std::uint64_t version = generation_;
-  for (const Board& board : boards_) version += board.state->version();
-  return version;
-}
+std::uint64_t BoardSet::version() const { return changes_->load(); }
 
 void BoardSet::stopAll() {
   std::vector<std::unique_ptr<BoardPoller>> stopping;
@@ -91,7 +86,7 @@ void BoardSet::stopAll() {
     for (Board& board : boards_) stopping.push_back(std::move(board.poller));
     boards_.clear();
     slotInUse_.assign(slotInUse_.size(), false);
-    ++generation_;
+    changes_->fetch_add(1);
   }
   stopTogether(stopping);
 }

@@ -36,7 +36,7 @@ class BoardSet {
   // Every board's state, in the order of the config.
   [[nodiscard]] std::vector<std::shared_ptr<const BoardState>> states() const;
 
-  // Changes whenever a board publishes a poll or the set changes.
+  // Grows whenever a board publishes a poll or the set changes.
   [[nodiscard]] std::uint64_t version() const;
 
   // Stops every poller, all asked at once.
@@ -53,7 +53,7 @@ class BoardSet {
   mutable std::mutex mutex_;
   std::vector<Board> boards_;
   std::vector<bool> slotInUse_ = std::vector<bool>(kMostBoards, false);
-  std::uint64_t generation_ = 0;
+  std::shared_ptr<ChangeCount> changes_ = std::make_shared<ChangeCount>(0);
 };
 
 }  // namespace bravik::exporter

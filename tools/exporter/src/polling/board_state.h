@@ -1,10 +1,11 @@
 // What a board's poller shares with the renderer of the exposition: how its polls go, and the
 // latest readings, or none while the board is down. The lock is held only to swap in a poll's
-// result or to read it out; `version` says, without the lock, whether anything changed.
+// result or to read it out; a shared ChangeCount says, without the lock, whether anything did.
 #pragma once
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -25,9 +26,13 @@ struct PollStatus {
   double lastSuccessSeconds = 0;  // Unix time the last successful poll ended; 0: none yet
 };
 
+// Counts the publishes of many boards together, for whoever renders them.
+using ChangeCount = std::atomic<std::uint64_t>;
+
 class BoardState {
  public:
-  explicit BoardState(std::string name) : name_(std::move(name)) {}
+  explicit BoardState(std::string name, std::shared_ptr<ChangeCount> changes = nullptr)
+      : name_(std::move(name)), changes_(std::move(changes)) {}
 
   [[nodiscard]] const std::string& name() const { return name_; }
 
@@ -38,7 +43,7 @@ class BoardState {
       status_ = status;
       latest_ = std::move(readings);
     }
-    version_.fetch_add(1, std::memory_order_release);
+    if (changes_) changes_->fetch_add(1, std::memory_order_release);
   }
 
   [[nodiscard]] PollStatus status() const {
@@ -53,15 +58,12 @@ class BoardState {
     visitor(status_, latest_ ? &*latest_ : nullptr);
   }
 
-  // Counts the publishes.
-  [[nodiscard]] std::uint64_t version() const { return version_.load(std::memory_order_acquire); }
-
  private:
   std::string name_;
+  std::shared_ptr<ChangeCount> changes_;
   mutable std::mutex mutex_;
   PollStatus status_;
   std::optional<BoardReadings> latest_;
-  std::atomic<std::uint64_t> version_{0};
 };
 
 }  // namespace bravik::exporter
