@@ -8,6 +8,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <chrono>
 #include <cstring>
 #include <utility>
 
@@ -22,6 +23,8 @@ namespace {
 
 constexpr const char* kExpositionType = "text/plain; version=0.0.4; charset=utf-8";
 constexpr std::size_t kKeepAliveRequests = 1000;
+constexpr std::chrono::seconds kStartBound{5};
+constexpr std::chrono::milliseconds kStartPoll{1};
 
 // What bind(2) says of the address, before the HTTP server binds it for good: the server's own
 // failure gives no reason. Empty when it binds.
@@ -117,15 +120,13 @@ int onClientHello(SSL* ssl, int* alert, void* webConfigFile) {
   return SSL_CLIENT_HELLO_ERROR;
 }
 
-std::unique_ptr<httplib::Server> makeServer(const ServerOptions& options, const WebConfig& config,
-                                            std::string* webConfigFile) {
+std::unique_ptr<httplib::Server> makeServer(const WebConfig& config, std::string* webConfigFile) {
   if (!config.tls) return std::make_unique<httplib::Server>();
   auto server = std::make_unique<httplib::SSLServer>([webConfigFile](SSL_CTX& context) {
     SSL_CTX_set_client_hello_cb(&context, onClientHello, webConfigFile);
     return true;
   });
   if (!server->is_valid()) throw ServeError("TLS cannot be set up");
-  (void)options;
   return server;
 }
 
@@ -153,7 +154,7 @@ MetricsServer::MetricsServer(ServerOptions options, Exposed exposed, Reload relo
       if (!usable) throw ServeError(options_.webConfigFile + ": the TLS settings cannot be used (see the line above)");
     }
   }
-  server_ = makeServer(options_, config, &options_.webConfigFile);
+  server_ = makeServer(config, &options_.webConfigFile);
   auto count = connections_;
   server_->new_task_queue = [count] { return new ConnectionThreads(kMostConnections, count); };
   server_->set_read_timeout(kReadTimeoutSeconds, 0);
@@ -191,6 +192,11 @@ MetricsServer::MetricsServer(ServerOptions options, Exposed exposed, Reload relo
   // The HTTP server's listen queue is short: a burst of scrapes waits in a longer one.
   if (listening >= 0) ::listen(listening, SOMAXCONN);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
+  // A stop before the accept loop runs would be lost, and the join would wait for ever.
+  const auto deadline = std::chrono::steady_clock::now() + kStartBound;
+  while (!server_->is_running() && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(kStartPoll);
+  }
 }
 
 MetricsServer::~MetricsServer() {

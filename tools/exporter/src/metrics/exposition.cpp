@@ -8,6 +8,8 @@
 
 #include <prometheus/text_serializer.h>
 
+#include "logging/log.h"
+
 namespace bravik::exporter {
 namespace {
 
@@ -84,7 +86,12 @@ void ExpositionRenderer::run() {
       continue;
     }
     lock.unlock();
-    renderNow();
+    try {
+      renderNow();
+    } catch (const std::exception& error) {
+      // Scrapes go on with the last render.
+      logLine(LogLevel::error, "rendering the metrics failed", {{"reason", error.what()}});
+    }
     const Clock::time_point end = Clock::now();
     // Five times the render's cost apart at least: at most a fifth of a core.
     next = end + std::max<Clock::duration>(kShortestSpacing, (end - now) * 4);
