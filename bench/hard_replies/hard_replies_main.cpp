@@ -101,7 +101,8 @@ class ShapedBoard {
 
 constexpr std::uint16_t kSlot = 5;
 constexpr std::size_t kCallsPerConnection = 24;
-constexpr std::size_t kLearnedCalls = 8;  // the last ones, timed as the learned cost
+constexpr std::size_t kQuickestCalls = 8;  // a connection's round trip: the median of these
+constexpr double kSettleSeconds = 0.030;
 
 struct CallOutcome {
   std::uint8_t flag;
@@ -109,8 +110,9 @@ struct CallOutcome {
 };
 
 struct CaseFigures {
-  std::vector<double> settleMs;  // per connection: its calls beyond as many learned ones
-  std::vector<double> learnedUs;
+  std::vector<double> settleMs;      // per connection: its calls beyond as many of its quickest
+  std::vector<double> quickestUs;    // per connection: the median of its quickest calls
+  std::vector<double> settledCalls;  // per connection: calls that lasted a settle time or more
   std::size_t calls = 0;
   std::size_t failed = 0;
   std::size_t wrong = 0;
@@ -141,12 +143,15 @@ void measureConnection(std::uint16_t port, Call call, CaseFigures& figures) {
     }
   }
   static_cast<void>(Disconnect(kSlot));
-  const std::vector<double> learned(seconds.end() - kLearnedCalls, seconds.end());
-  const double learnedCall = median(learned);
+  std::vector<double> sorted = seconds;
+  std::sort(sorted.begin(), sorted.end());
+  const double quickest = median(std::vector<double>(sorted.begin(), sorted.begin() + kQuickestCalls));
   double total = 0;
   for (const double took : seconds) total += took;
-  figures.settleMs.push_back((total - learnedCall * static_cast<double>(seconds.size())) * 1e3);
-  figures.learnedUs.push_back(learnedCall * 1e6);
+  figures.settleMs.push_back((total - quickest * static_cast<double>(seconds.size())) * 1e3);
+  figures.quickestUs.push_back(quickest * 1e6);
+  figures.settledCalls.push_back(static_cast<double>(
+      std::count_if(seconds.begin(), seconds.end(), [](double took) { return took >= kSettleSeconds; })));
 }
 
 CallOutcome paddedRegisterCall(std::size_t at) {
@@ -185,14 +190,17 @@ void printSettleSection(std::size_t connections) {
       {"I2C write segments answered with 1 byte, writes of 8 and 1 bytes alternating", alternatingI2cWrite},
       {"I2C reads answered with count + 1 bytes, reads of 128 and 1 bytes alternating", alternatingI2cRead},
   }};
-  std::printf("| Board | Settle cost per connection | Call once learned | Calls | Failed | Wrong with success |\n");
-  std::printf("|---|---|---|---|---|---|\n");
+  std::printf(
+      "| Board | Settle cost per connection | Calls of %zu that waited 30 ms or more | Round trip | Calls | Failed | "
+      "Wrong with success |\n",
+      kCallsPerConnection);
+  std::printf("|---|---|---|---|---|---|---|\n");
   for (const Case& c : cases) {
     CaseFigures figures;
     for (std::size_t connection = 0; connection < connections; ++connection)
       measureConnection(board.port(), c.call, figures);
-    std::printf("| %s | %.1f ms | %.0f µs | %zu | %zu | %zu |\n", c.name, median(figures.settleMs),
-                median(figures.learnedUs), figures.calls, figures.failed, figures.wrong);
+    std::printf("| %s | %.1f ms | %.0f | %.0f µs | %zu | %zu | %zu |\n", c.name, median(figures.settleMs),
+                median(figures.settledCalls), median(figures.quickestUs), figures.calls, figures.failed, figures.wrong);
   }
 }
 
@@ -233,7 +241,8 @@ int main(int argc, char** argv) {
   app.add_option("--passes", passes, "passes of the held-tail stress");
   CLI11_PARSE(app, argc, argv);
 
-  std::printf("### %s: settle cost of a fresh connection\n\n", target.c_str());
+  std::printf("### %s: settle cost of a fresh connection (median of %d connections, %zu calls each)\n\n",
+              target.c_str(), smoke ? 1 : 5, kCallsPerConnection);
   printSettleSection(smoke ? 1 : 5);
   std::printf("\n### %s: held-tail stress, 8 threads on 8 slots, %zu calls a pass\n\n", target.c_str(),
               bravik::test::StressRun{}.threads * bravik::test::StressRun{}.callsPerThread);
