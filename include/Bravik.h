@@ -39,10 +39,11 @@
  *   - a shorter one (the rest later than 30 milliseconds): the bytes still
  *     owed are dropped from the head of what arrives next, however late
  *     they come, before anything is read as the next reply; a call that
- *     took owed bytes and then finds its own reply short fails too (the
- *     board may have cut the earlier reply short, and the bytes taken were
- *     this reply's), nothing is owed after it, and its kind and count
- *     learn their size anew from their next reply, as a longer one does;
+ *     took owed bytes fails too when its own reply then comes short, or is
+ *     the first of its kind and count (the board may have cut the earlier
+ *     reply short, and the bytes taken were this reply's): nothing is owed
+ *     after it, and its kind and count learn their size from their next
+ *     reply, as after a longer one;
  *   - a longer one: it is gathered until no piece has come for 30
  *     milliseconds, and the next reply of its kind and count is gathered
  *     the same way and shows the size anew; bytes found waiting before a
