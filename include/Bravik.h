@@ -36,21 +36,20 @@
  *   milliseconds for each further piece. A reply that does not fit the
  *   learned size fails its call with 0, also when its value would have been
  *   right:
- *   - a shorter one (the rest later than 30 milliseconds): the bytes still
- *     owed are dropped from the head of what arrives next, however late
- *     they come, before anything is read as the next reply; a call that
- *     took owed bytes fails too when its own reply then comes short, or is
- *     the first of its kind and count (the board may have cut the earlier
- *     reply short, and the bytes taken were this reply's): nothing is owed
- *     after it, and its kind and count learn their size from their next
- *     reply, as after a longer one;
+ *   - a shorter one (the rest later than 30 milliseconds): the next
+ *     exchange on the slot waits for the bytes still owed before its
+ *     request goes out, for up to half the reply wait (1.5 seconds), and
+ *     drops them; when they do not come by then the board is taken to have
+ *     cut its reply short, and that kind and count learn their size anew
+ *     from their next reply, gathered until quiet;
  *   - a longer one: it is gathered until no piece has come for 30
  *     milliseconds, and the next reply of its kind and count is gathered
  *     the same way and shows the size anew; bytes found waiting before a
- *     request beyond what was owed do the same for the latest reply's size.
- *   So once a connection has learned a size, no piece of one reply is taken
- *   as part of the next, and no call succeeds with another reply's value.
- *   What the library cannot know, and what a caller then sees:
+ *     request beyond what was owed do the same for the reply they end.
+ *   So once a connection has learned a size, a piece of one reply that comes
+ *   within that wait is never taken as part of the next, and no call
+ *   succeeds with another reply's value. What the library cannot know, and
+ *   what a caller then sees:
  *   - the first reply of each kind and count: a piece of it that comes more
  *     than 30 milliseconds after the one before is not counted in it, the
  *     size learned is too short, and when that piece arrives after the next
@@ -60,6 +59,10 @@
  *     count: every reply that does not fit fails its call, and where the
  *     extra bytes of a longer reply come more than 30 milliseconds late and
  *     after the next request, they can be read as that request's reply;
+ *   - the rest of a short reply that comes later than the next exchange's
+ *     wait for it: it is read as the start of that exchange's reply, which
+ *     then does not fit and fails, unless its pieces end at the size
+ *     expected, when its call can return 1 with a wrong value;
  *   - a reply of which nothing came within the reply wait (below).
  *
  * Reply wait
