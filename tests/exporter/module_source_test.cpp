@@ -46,17 +46,19 @@ TEST(ModuleSource, EveryModuleOfTheSharedTableGivesItsValues) {
     for (const char* poll : {"the whole read", "a refresh"}) {
       SCOPED_TRACE(poll);
       const DecodedModule decoded = source.poll();
-      if (entry.at("supply_v").is_null()) {
-        ASSERT_TRUE(std::holds_alternative<std::string>(decoded));
-        EXPECT_EQ(std::get<std::string>(decoded), "the module supply is off: the module shows no measurements");
-        continue;
-      }
       ASSERT_TRUE(std::holds_alternative<ModuleReadings>(decoded)) << std::get<std::string>(decoded);
       const auto& readings = std::get<ModuleReadings>(decoded);
       EXPECT_EQ(readings.identity.type, entry.at("type"));
       EXPECT_EQ(readings.identity.partNumber, entry.at("part_number"));
       EXPECT_EQ(readings.identity.serialNumber, entry.at("serial_number"));
       EXPECT_EQ(readings.lanes.size(), entry.at("lane_count").get<std::size_t>());
+      if (entry.at("supply_v").is_null()) {
+        EXPECT_FALSE(readings.supplyVolts.has_value());
+        EXPECT_FALSE(readings.temperatureCelsius.has_value());
+        EXPECT_TRUE(readings.flags.empty()) << "no alarm raised";
+        for (const LaneReadings& lane : readings.lanes) EXPECT_FALSE(lane.txBiasAmperes.has_value());
+        continue;
+      }
       ASSERT_TRUE(readings.supplyVolts.has_value());
       EXPECT_NEAR(*readings.supplyVolts, entry.at("supply_v").get<double>(), 0.05);
     }

@@ -13,7 +13,6 @@ constexpr std::uint8_t kDiagnosticsDevice = 0xA2;
 constexpr std::uint8_t kSupplyBank = 0;
 constexpr std::size_t kMessageCapacity = 256;
 constexpr std::size_t kInitialJsonCapacity = 4096;
-constexpr const char* kUnpowered = "the module supply is off: the module shows no measurements";
 
 std::string decoderJson(const std::vector<std::uint8_t>& image) {
   std::string json(kInitialJsonCapacity, '\0');
@@ -52,12 +51,18 @@ DecodedModule ModuleSource::poll() {
     forget();
     return std::string(message.data());
   }
-  if (powered == 0) {
-    forget();
-    return std::string(kUnpowered);
-  }
   DecodedModule decoded = readingsFromDecoderJson(decoderJson(image_));
-  if (std::holds_alternative<std::string>(decoded)) forget();
+  if (std::holds_alternative<std::string>(decoded)) {
+    forget();
+  } else if (powered == 0) {
+    // Unpowered, the module answers but measures nothing: its identity and lanes without values,
+    // no flags, rather than a module that raises every low alarm.
+    auto& readings = std::get<ModuleReadings>(decoded);
+    readings.temperatureCelsius.reset();
+    readings.supplyVolts.reset();
+    for (LaneReadings& lane : readings.lanes) lane = LaneReadings{};
+    readings.flags.clear();
+  }
   return decoded;
 }
 
