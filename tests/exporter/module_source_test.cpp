@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Bravik.h"
+#include "bravik_testing/module_images.h"
 #include "module/module_source.h"
 #include "module_reads_table.h"
 #include "running_simulator.h"
@@ -67,6 +68,24 @@ TEST(ModuleSource, EveryModuleOfTheSharedTableGivesItsValues) {
     EXPECT_EQ(selected, 0) << "page 00h selected again";
     Disconnect(kSlot);
   }
+}
+
+TEST(ModuleSource, APartialImageGivesWhatItHoldsAtEveryPoll) {
+  // An SFF-8636 memory that says "paged" and holds page 00h alone (a passive copper cable).
+  board::SimulatorOptions options;
+  options.moduleImage = test::qsfpImage(false);
+  options.moduleImage.resize(256);
+  const RunningSimulator simulator(options);
+  ASSERT_EQ(Connect(kSlot, kLoopback, simulator.port()), 1);
+  std::uint16_t millivolts = 3300;
+  EXPECT_EQ(AccessBoardRegister(kSlot, 1, 0, kSupplyRegister, &millivolts), 1);
+  ModuleSource source(kSlot);
+  for (int poll = 0; poll < 2; ++poll) {
+    const DecodedModule decoded = source.poll();
+    ASSERT_TRUE(std::holds_alternative<ModuleReadings>(decoded)) << std::get<std::string>(decoded);
+    EXPECT_EQ(std::get<ModuleReadings>(decoded).identity.type, "sff-8636");
+  }
+  Disconnect(kSlot);
 }
 
 }  // namespace
