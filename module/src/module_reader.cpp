@@ -175,7 +175,7 @@ ReadOutcome readWith(const ModuleBus& bus, const ModuleDevices& devices) {
       return failed("page 00h cannot be selected: " + why);
     }
     // The image shows the selection its upper page was read with, not the one found.
-    image[kBankSelectOffset] = plan->select == PageSelect::bankAndPage ? pageZero.bank : image[kBankSelectOffset];
+    if (plan->select == PageSelect::bankAndPage) image[kBankSelectOffset] = pageZero.bank;
     image[kPageSelectOffset] = pageZero.page;
     image.insert(image.end(), pageZero.bytes.begin(), pageZero.bytes.end());
     readUpperPages(memory, *plan, pageZero.bytes, outcome);
