@@ -32,7 +32,7 @@ std::string ipv4TextOf(const std::string& host) {
 }
 
 // A module that does not answer leaves the stream clean: the board keeps its connection and
-// serves no module series. (The reader's text for it; see module_reading.h.)
+// serves no module series. (The reader's text for it; see BravikModule.h.)
 bool isNoModule(const std::string& problem) { return problem.starts_with("no module answers"); }
 
 double unixSeconds() {
