@@ -66,6 +66,7 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   addNetworkCommands(*app, invocation);
   addMonitorCommand(*app, invocation);
   addModuleCommand(*app, invocation);
+  addStressCommands(*app, invocation);
   return app;
 }
 

@@ -32,6 +32,7 @@ void addI2cCommands(CLI::App& app, Invocation& invocation);
 void addNetworkCommands(CLI::App& app, Invocation& invocation);
 void addMonitorCommand(CLI::App& app, Invocation& invocation);
 void addModuleCommand(CLI::App& app, Invocation& invocation);
+void addStressCommands(CLI::App& app, Invocation& invocation);
 
 // "bravik: MESSAGE" and the usage of the subcommand that was being parsed, on stderr.
 void printUsageError(const CLI::App& app, std::string_view message);
