@@ -194,11 +194,14 @@ class SweepProgress {
   void pointDone(const BoardResults& results, const PointResult& point) {
     const std::lock_guard hold(lock_);
     ++done_;
-    const std::string name = pointName(point.index, point.settings);
+    // "point 3 of 12, 3.3 V, 50 mV at 1000 Hz" or "baseline, 3.3 V, noise off"
+    const std::string name =
+        (point.index == 0 ? std::string("baseline")
+                          : "point " + std::to_string(point.index) + " of " + std::to_string(results.plannedPoints)) +
+        ", " + settingsText(point.settings);
     const std::string verdict = point.passed ? "pass" : "fail";
     if (!terminal_) {
-      std::cerr << "bravik: " << results.board << " " << name << " (" << point.index << " of " << results.plannedPoints
-                << "): " << verdict;
+      std::cerr << "bravik: " << results.board << " " << name << ": " << verdict;
       for (const std::string& reason : point.reasons) std::cerr << "; " << reason;
       std::cerr << '\n' << std::flush;
       return;

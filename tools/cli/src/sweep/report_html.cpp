@@ -208,7 +208,8 @@ std::string chartsSection(const BoardResults& results) {
 std::string baselineSection(const BoardResults& results) {
   if (!results.baseline) return "<h2>Baseline</h2>\n<p>Not taken.</p>\n";
   const PointResult& baseline = *results.baseline;
-  std::string html = "<h2>Baseline: " + escape(pointName(0, baseline.settings)) + "</h2>\n<table class=\"baseline\">\n";
+  std::string html = "<h2>Baseline at " + voltsText(baseline.settings.supplyMillivolts) +
+                     " V, noise off</h2>\n<table class=\"baseline\">\n";
   html += "<tr><th>Lane</th><th>TX bias (mA)</th><th>TX power (mW)</th><th>RX power (mW)</th></tr>\n";
   for (std::size_t lane = 0; lane < baseline.lanes.size(); ++lane) {
     const LaneResult& values = baseline.lanes[lane];

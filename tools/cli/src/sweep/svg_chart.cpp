@@ -144,7 +144,8 @@ std::string lineChart(const Chart& chart) {
 }
 
 std::string passFailMap(const Map& map) {
-  const double width = kMapLeft + kCell * static_cast<double>(map.columns.size()) + 20;
+  constexpr double kNarrowest = 330;  // the axis note fits
+  const double width = std::max(kNarrowest, kMapLeft + kCell * static_cast<double>(map.columns.size()) + 20);
   const double height = kMapTop + kCell * static_cast<double>(map.rows.size()) + 60;
   std::string out = "<svg xmlns=\"http://www.w3.org/2000/svg\" class=\"map\" width=\"" + px(width) + "\" height=\"" +
                     px(height) + "\" viewBox=\"0 0 " + px(width) + " " + px(height) + "\" role=\"img\" aria-label=\"" +
@@ -177,8 +178,8 @@ std::string passFailMap(const Map& map) {
     out += "<text x=\"" + px(x) + "\" y=\"" + px(labelsY) + "\" font-size=\"10\" text-anchor=\"middle\">" +
            escape(map.columns[column]) + "</text>\n";
   }
-  out += "<text x=\"" + px(kMapLeft) + "\" y=\"" + px(labelsY + 24) +
-         "\" font-size=\"12\">noise frequency (Hz) →, amplitude (mV peak) ↑</text>\n";
+  out += "<text x=\"4\" y=\"" + px(labelsY + 24) +
+         "\" font-size=\"12\">frequency (Hz) across, amplitude (mV peak) up</text>\n";
   return out + "</svg>\n";
 }
 

@@ -89,13 +89,16 @@ PointResult pointFrom(const nlohmann::json& json) {
 
 }  // namespace
 
-std::string pointName(std::size_t index, const StressSettings& settings) {
+std::string settingsText(const StressSettings& settings) {
   const std::string noise = settings.noiseAmplitudeMillivolts == 0
                                 ? std::string("noise off")
                                 : std::to_string(settings.noiseAmplitudeMillivolts) + " mV at " +
                                       std::to_string(settings.noiseFrequencyHz) + " Hz";
-  return (index == 0 ? std::string("baseline") : "point " + std::to_string(index)) + ": " +
-         voltsText(settings.supplyMillivolts) + " V, " + noise;
+  return voltsText(settings.supplyMillivolts) + " V, " + noise;
+}
+
+std::string pointName(std::size_t index, const StressSettings& settings) {
+  return (index == 0 ? std::string("baseline") : "point " + std::to_string(index)) + ": " + settingsText(settings);
 }
 
 bool BoardResults::passed() const {

@@ -68,6 +68,8 @@ struct BoardResults {
   [[nodiscard]] std::string verdict() const { return passed() ? "pass" : "fail"; }
 };
 
+// "3.3 V, noise off", "3.3 V, 50 mV at 1000 Hz".
+[[nodiscard]] std::string settingsText(const StressSettings& settings);
 // "baseline: 3.3 V, noise off", "point 4: 3.3 V, 50 mV at 1000 Hz".
 [[nodiscard]] std::string pointName(std::size_t index, const StressSettings& settings);
 
