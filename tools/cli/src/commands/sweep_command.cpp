@@ -31,6 +31,8 @@ namespace {
 namespace fs = std::filesystem;
 using Json = nlohmann::json;
 
+constexpr auto kResultsInterval = std::chrono::seconds(1);
+
 // The flags that lay fields over the plan file, as text: each is checked when it is laid over.
 struct PlanFlags {
   std::optional<std::string> bank, nominal, supply, supplyRange, amplitudes, frequencies, frequencySweep, dwell,
@@ -239,10 +241,14 @@ void runBoard(BoardRun& run, const SweepPlan& plan, SweepProgress& progress, boo
     ChosenBoard board(BoardChoice{run.endpoint, run.slot});
     SweepHooks hooks;
     hooks.stopRequested = interruptRequested;
+    // results.json at most once a second as points come, so that a run stopped hard can resume
+    // from all but its last second, without rewriting a growing file after every point.
+    auto lastWritten = std::chrono::steady_clock::now() - kResultsInterval;
     hooks.pointDone = [&](const BoardResults& results, const PointResult& point) {
       progress.pointDone(results, point);
-      // After each point, so that a run that is stopped hard can resume.
-      if (writeFolder) writeResultsJson(run.folder, results);
+      if (!writeFolder || std::chrono::steady_clock::now() - lastWritten < kResultsInterval) return;
+      writeResultsJson(run.folder, results);
+      lastWritten = std::chrono::steady_clock::now();
     };
     run.results =
         runSweep(board.slot(), plan, stressStateOf(board.slot().board(), run.endpoint.empty()), hooks, run.resumed);
