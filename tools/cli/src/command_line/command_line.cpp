@@ -47,6 +47,7 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   // Repeated only for sweep, which runs on several boards at once; the first is the board of
   // every other command.
   app->add_option("--board", invocation.boards, "The board to talk to (sweep: repeated for several)")
+      ->allow_extra_args(false)  // one HOST:PORT a --board: the next word is the command
       ->type_name("HOST:PORT")
       ->envname(kBoardVariable)
       ->check(boardEndpoint())
