@@ -293,8 +293,8 @@ int runSweeps(const SweepOptions& options, std::vector<std::string> endpoints, s
   }
   catchInterrupt();
   catchTermination();
-  std::vector<std::thread> threads;
   {
+    std::vector<std::thread> threads;
     SweepProgress progress(runs.size(), sweepPoints(plan).size() + 1);
     for (BoardRun& run : runs) {
       threads.emplace_back([&run, &plan, &progress, &out] { runBoard(run, plan, progress, !out.empty()); });
