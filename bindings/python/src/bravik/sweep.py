@@ -299,8 +299,11 @@ def _link_flags(kind: str, image: bytes, lanes: int) -> list[dict[str, bool | No
 
 def _module_sample(board: Any) -> dict[str, Any]:
     try:
-        image = read_image(board)
-    except ModuleError:
+        image, _, _ = read_image(board, allow_partial=True)
+    except ModuleError as error:
+        # The reader names the exchange that failed; anything else is the module's own doing.
+        if "failed" in str(error):
+            raise
         return {"answered": False}
     decoded = json.loads(decode_json(image))
     diagnostics = decoded.get("diagnostics") or {}
@@ -513,7 +516,7 @@ def sweep(board: Any, plan: Plan | dict[str, Any] | str | os.PathLike[str], *,
     run = _Run(board, checked, stop)
     wrote = False
     try:
-        image = read_image(board)
+        image, _, _ = read_image(board, allow_partial=True)
         decoded = json.loads(decode_json(image))
         vendor = decoded.get("vendor") or {}
         data["module"] = {"type": decoded.get("type") or "", "description": decoded.get("description") or "",

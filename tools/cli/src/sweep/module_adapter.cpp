@@ -7,7 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Bravik.h"
-#include "bravik_module_reading/module_reading.h"
+#include "board/module_memory.h"
 
 namespace bravik::cli {
 namespace {
@@ -21,8 +21,8 @@ constexpr std::uint8_t kNothingAnswers = 0xFF;
 constexpr std::array<const char*, 4> kFlagNames = {"high_alarm", "low_alarm", "high_warning", "low_warning"};
 constexpr std::array<const char*, 3> kLaneQuantities = {"tx_bias_ma", "tx_power_mw", "rx_power_mw"};
 
-// The decoder names what it does not reach ("I2C_Read ... failed"); a module that is not there
-// reads all 0xFF.
+// The reader names the exchange that failed ("I2C_Read of device 0xA0 at offset 0x80 failed");
+// anything else is the module's own doing.
 bool isExchangeFailure(const std::string& error) { return error.find("failed") != std::string::npos; }
 
 double numberAt(const Json& object, const char* key) {
@@ -97,11 +97,9 @@ void read(const std::string& type, const std::vector<std::uint8_t>& image, std::
 
 }  // namespace
 
-SweepModule::SweepModule(const ConnectedSlot& slot) : slot_(slot) {
-  module::ImageRead read = module::readModuleImage(slot_.number(), module::ModuleDevices{});
-  if (!read.error.empty()) throw BoardError(read.error + " on board " + slot_.board());
-  image_ = std::move(read.image);
-  const Json decoded = Json::parse(module::decodeToJson(image_), nullptr, false);
+SweepModule::SweepModule(const ConnectedSlot& slot) : slot_(slot), memory_(slot, ModuleDeviceOptions{}) {
+  // The decoder's own values: a sweep takes the module's readings at every supply it sets.
+  const Json decoded = Json::parse(memory_.json(), nullptr, false);
   if (!decoded.is_object() || decoded.contains("error")) {
     throw BoardError("the module on board " + slot_.board() +
                      " cannot be decoded: " + (decoded.is_object() ? decoded["error"].dump() : std::string("no JSON")));
@@ -119,13 +117,14 @@ SweepModule::SweepModule(const ConnectedSlot& slot) : slot_(slot) {
 
 ModuleSnapshot SweepModule::sample() {
   ModuleSnapshot snapshot;
-  const std::string error = module::refreshDiagnostics(slot_.number(), module::ModuleDevices{}, image_);
-  if (!error.empty()) {
-    if (isExchangeFailure(error)) throw BoardError(error + " on board " + slot_.board());
+  try {
+    memory_.refresh();
+  } catch (const BoardError& error) {
+    if (isExchangeFailure(error.what())) throw;
     snapshot.answered = false;
     return snapshot;
   }
-  const Json decoded = Json::parse(module::decodeToJson(image_), nullptr, false);
+  const Json decoded = Json::parse(memory_.json(), nullptr, false);
   const Json diagnostics = decoded.is_object() ? decoded.value("diagnostics", Json::object()) : Json::object();
   snapshot.temperatureC = diagnostics.is_object() ? numberAt(diagnostics, "temperature_c") : kMissing;
   snapshot.supplyV = diagnostics.is_object() ? numberAt(diagnostics, "supply_v") : kMissing;
@@ -155,7 +154,7 @@ ModuleSnapshot SweepModule::sample() {
       }
     }
   }
-  link_flags::read(identity_.type, image_, snapshot.lanes);
+  link_flags::read(identity_.type, memory_.image(), snapshot.lanes);
   return snapshot;
 }
 
@@ -167,7 +166,7 @@ bool SweepModule::answersAtMemory() const {
     result = I2C_Read(slot_.number(), 0, kMemoryDevice, 1, &identifier, 1, 1);
   }
   slot_.require(result, "I2C_Read of device 0xA0");
-  return identifier != kNothingAnswers && !image_.empty() && identifier == image_[0];
+  return identifier != kNothingAnswers && !memory_.image().empty() && identifier == memory_.image()[0];
 }
 
 }  // namespace bravik::cli

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "board/connected_slot.h"
+#include "board/module_memory.h"
 
 namespace bravik::cli {
 
@@ -57,7 +58,7 @@ class SweepModule {
 
  private:
   const ConnectedSlot& slot_;
-  std::vector<std::uint8_t> image_;
+  ModuleMemory memory_;
   ModuleIdentity identity_;
 };
 
