@@ -193,6 +193,15 @@ class SweepProgress {
   SweepProgress(const SweepProgress&) = delete;
   SweepProgress& operator=(const SweepProgress&) = delete;
 
+  // A line of its own, the bar drawn again below it.
+  void note(const std::string& line) {
+    const std::lock_guard hold(lock_);
+    if (drawnWidth_ > 0) std::cerr << '\r' << std::string(drawnWidth_, ' ') << '\r';
+    std::cerr << "bravik: " << line << '\n';
+    if (drawnWidth_ > 0) std::cerr << shown_;
+    std::cerr << std::flush;
+  }
+
   void pointDone(const BoardResults& results, const PointResult& point) {
     const std::lock_guard hold(lock_);
     ++done_;
@@ -212,11 +221,12 @@ class SweepProgress {
     const double left =
         done_ >= total_ ? 0.0 : elapsed / static_cast<double>(done_) * static_cast<double>(total_ - done_);
     const std::string label =
-        results.board + " " + name + " " + verdict + ", " + std::to_string(std::lround(left)) + " s left";
+        results.board + " " + name + ": " + verdict + ", " + std::to_string(std::lround(left)) + " s left";
     const std::string line = ProgressBar::render(label, done_, total_);
     std::cerr << '\r' << line << std::string(drawnWidth_ > line.size() ? drawnWidth_ - line.size() : 0, ' ')
               << std::flush;
     drawnWidth_ = std::max(drawnWidth_, line.size());
+    shown_ = line;
   }
 
  private:
@@ -224,6 +234,7 @@ class SweepProgress {
   std::size_t total_;
   std::size_t done_ = 0;
   std::size_t drawnWidth_ = 0;
+  std::string shown_;
   std::chrono::steady_clock::time_point started_;
   std::mutex lock_;
 };
@@ -241,6 +252,7 @@ void runBoard(BoardRun& run, const SweepPlan& plan, SweepProgress& progress, boo
     ChosenBoard board(BoardChoice{run.endpoint, run.slot});
     SweepHooks hooks;
     hooks.stopRequested = interruptRequested;
+    hooks.note = [&progress](const std::string& line) { progress.note(line); };
     // results.json at most once a second as points come, so that a run stopped hard can resume
     // from all but its last second, without rewriting a growing file after every point.
     auto lastWritten = std::chrono::steady_clock::now() - kResultsInterval;

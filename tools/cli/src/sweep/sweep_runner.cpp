@@ -26,7 +26,7 @@ std::mutex& stderrLock() {
   return lock;
 }
 
-void say(const std::string& line) {
+void sayOnStderr(const std::string& line) {
   const std::lock_guard hold(stderrLock());
   std::cerr << "bravik: " << line << '\n' << std::flush;
 }
@@ -95,7 +95,15 @@ class PointMeasurement {
 
 // Writes the nominal supply and no noise back; after a failed exchange on a fresh connection,
 // so that a late reply cannot pass for the reply to a write.
-void restore(ConnectedSlot& slot, StressWriter& writer, const SweepPlan& plan, bool afterFailure) {
+void restore(ConnectedSlot& slot, StressWriter& writer, const SweepPlan& plan, bool afterFailure,
+             const SweepHooks& hooks) {
+  const auto say = [&hooks](const std::string& line) {
+    if (hooks.note) {
+      hooks.note(line);
+    } else {
+      sayOnStderr(line);
+    }
+  };
   const StressSettings nominal = baselineSettings(plan);
   const std::string what = "supply " + voltsText(nominal.supplyMillivolts) + " V and noise off on board " +
                            slot.board() + ", bank " + std::to_string(plan.bank);
@@ -147,7 +155,7 @@ BoardResults runSweep(ConnectedSlot& slot, const SweepPlan& plan, std::optional<
   } catch (const std::exception& error) {
     results.stopped = error.what();
   }
-  if (wroteSettings) restore(slot, writer, plan, exchangeFailed);
+  if (wroteSettings) restore(slot, writer, plan, exchangeFailed, hooks);
   results.finishedAt = utcTimestamp(std::chrono::system_clock::now());
   return results;
 }

@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <optional>
+#include <string>
 
 #include "board/connected_slot.h"
 #include "state/stress_state.h"
@@ -20,6 +21,9 @@ struct SweepHooks {
   // After each point (the baseline too), with the results so far.
   std::function<void(const BoardResults&, const PointResult&)> pointDone = [](const BoardResults&, const PointResult&) {
   };
+  // A line for stderr ("restored supply 3.3 V and noise off on board ..."), without "bravik: ";
+  // empty: straight to stderr.
+  std::function<void(const std::string&)> note;
 };
 
 // `resumed`: the results of an earlier run of the same plan on the same board; its points are
