@@ -520,7 +520,7 @@ def hard_replies_section(outputs: list[Path], before: Path | None) -> str:
 
 # Sections whose figures come from other runs (scripts/fuzz, scripts/bench-exporter): carried over
 # from the report as they stand.
-KEPT_SECTIONS = ("## Fuzzing", "## Exporter at rack scale")
+KEPT_SECTIONS = ("## Fuzzing", "## Exporter at rack scale", "## Sweeps")
 
 
 def kept_sections(report: Path) -> list[str]:
