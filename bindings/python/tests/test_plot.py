@@ -39,13 +39,38 @@ def test_a_monitor_run_becomes_a_picture(monitor_run: Path, tmp_path: Path, suff
         assert b"<svg" in content and b"VCC1 current" in content
 
 
-def test_without_matplotlib_it_says_what_to_install(monitor_run: Path, tmp_path: Path,
-                                                    monkeypatch: pytest.MonkeyPatch,
-                                                    capsys: pytest.CaptureFixture[str]) -> None:
+# Where the interpreter runs, whether the system has Matplotlib, and what the message must name.
+@pytest.mark.parametrize("virtual_environment, system_has_it, fix", [
+    (False, False, "install python3-matplotlib (Debian) or '"),
+    (True, True, "does not see the system's packages; make it again with 'python3 -m venv --system-site-packages"),
+    (True, False, "install python3-matplotlib (Debian) and make this virtual environment"),
+])
+def test_without_matplotlib_it_names_the_fix(monitor_run: Path, tmp_path: Path, monkeypatch: pytest.MonkeyPatch,
+                                             capsys: pytest.CaptureFixture[str], virtual_environment: bool,
+                                             system_has_it: bool, fix: str) -> None:
+    from bravik import plot
+
     monkeypatch.setitem(sys.modules, "matplotlib", None)  # import matplotlib now raises ImportError
+    monkeypatch.setattr(sys, "prefix", str(tmp_path / "venv") if virtual_environment else sys.base_prefix)
+    monkeypatch.setattr(plot, "_system_has_matplotlib", lambda: system_has_it)
     assert main(["plot", str(monitor_run), "-o", str(tmp_path / "run.png")]) == 1
-    assert "needs Matplotlib: install python3-matplotlib" in capsys.readouterr().err
+    error = capsys.readouterr().err
+    assert "needs Matplotlib" in error and fix in error
     assert not (tmp_path / "run.png").exists()
+
+
+def test_an_existing_picture_is_replaced_only_with_force(monitor_run: Path, tmp_path: Path,
+                                                         capsys: pytest.CaptureFixture[str]) -> None:
+    picture = tmp_path / "run.png"
+    picture.write_bytes(b"kept")
+    with pytest.raises(SystemExit) as refused:
+        main(["plot", str(monitor_run), "-o", str(picture)])
+    assert refused.value.code == 2
+    assert f"'{picture}' exists: --force replaces it" in capsys.readouterr().err
+    assert picture.read_bytes() == b"kept"
+    pytest.importorskip("matplotlib")
+    assert main(["plot", str(monitor_run), "-o", str(picture), "--force"]) == 0
+    assert picture.read_bytes().startswith(b"\x89PNG")
 
 
 @pytest.mark.parametrize("content, message", [

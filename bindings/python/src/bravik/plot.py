@@ -9,6 +9,7 @@ standard library alone.
 from __future__ import annotations
 
 import csv
+import sys
 from dataclasses import dataclass
 from datetime import datetime
 from pathlib import Path
@@ -126,6 +127,33 @@ def read_run(path: Path) -> Run:
     return run
 
 
+def _system_has_matplotlib() -> bool:
+    """Whether the interpreter this environment was made from has Matplotlib (Debian's
+    python3-matplotlib is in /usr/lib/python3/dist-packages)."""
+    version = f"python{sys.version_info.major}.{sys.version_info.minor}"
+    folders = (Path(sys.base_prefix, "lib", "python3", "dist-packages"),
+               Path(sys.base_prefix, "lib", version, "site-packages"),
+               Path(sys.base_prefix, "lib", version, "dist-packages"))
+    return any((folder / "matplotlib" / "__init__.py").is_file() for folder in folders)
+
+
+def missing_matplotlib_fix() -> str:
+    """What to do when Matplotlib cannot be imported. A virtual environment made without
+    --system-site-packages does not see the system's packages, Debian's python3-matplotlib among
+    them: then that is the fix, not installing what is installed already."""
+    in_virtual_environment = sys.prefix != sys.base_prefix
+    if in_virtual_environment and _system_has_matplotlib():
+        return (f"plotting needs Matplotlib: the system has it, but this virtual environment ({sys.prefix}) does not "
+                f"see the system's packages; make it again with 'python3 -m venv --system-site-packages "
+                f"{sys.prefix}', or install Matplotlib into it with '{sys.executable} -m pip install matplotlib'")
+    if in_virtual_environment:
+        return (f"plotting needs Matplotlib: install python3-matplotlib (Debian) and make this virtual environment "
+                f"({sys.prefix}) with 'python3 -m venv --system-site-packages', or install it into the environment "
+                f"with '{sys.executable} -m pip install matplotlib'")
+    return ("plotting needs Matplotlib: install python3-matplotlib (Debian) or "
+            f"'{sys.executable} -m pip install matplotlib'")
+
+
 def draw(run: Run, output: Path, title: str = "") -> None:
     """Draws `run` into `output`, a .png, .svg or .pdf file."""
     if output.suffix.lower() not in FORMATS:
@@ -133,8 +161,7 @@ def draw(run: Run, output: Path, title: str = "") -> None:
     try:
         import matplotlib
     except ImportError:
-        raise PlotError("plotting needs Matplotlib: install python3-matplotlib (Debian) or "
-                        "'python3 -m pip install matplotlib'") from None
+        raise PlotError(missing_matplotlib_fix()) from None
     matplotlib.use("Agg")  # files only: no display needed
     from matplotlib import pyplot
 
