@@ -87,7 +87,7 @@ install(FILES ${BRAVIK_GENERATED}/BravikConfig.cmake ${BRAVIK_GENERATED}/BravikC
         DESTINATION ${BRAVIK_CMAKE_PACKAGE_DIR} COMPONENT Development)
 
 # ---------------------------------------------------------------------------------------------
-# pkg-config on Linux, relocatable through ${pcfiledir}.
+# pkg-config on Linux, relocatable through ${pcfiledir}: bravik, and bravik-module for the decoder.
 # ---------------------------------------------------------------------------------------------
 if(NOT WIN32)
   set(BRAVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -95,6 +95,12 @@ if(NOT WIN32)
   string(REGEX REPLACE "/$" "" BRAVIK_PKGCONFIG_TO_PREFIX "${BRAVIK_PKGCONFIG_TO_PREFIX}")
   configure_file(${BRAVIK_TEMPLATES}/bravik.pc.in ${BRAVIK_GENERATED}/bravik.pc @ONLY)
   install(FILES ${BRAVIK_GENERATED}/bravik.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
+  # The module decoder, a library of its own: pkg-config bravik-module (with bravik to read the
+  # module through a board).
+  if(TARGET BravikModule)
+    configure_file(${BRAVIK_TEMPLATES}/bravik-module.pc.in ${BRAVIK_GENERATED}/bravik-module.pc @ONLY)
+    install(FILES ${BRAVIK_GENERATED}/bravik-module.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
+  endif()
 endif()
 
 # ---------------------------------------------------------------------------------------------
@@ -196,6 +202,6 @@ endif()
 # installed library.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
         COMPONENT Documentation
-        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "installed" EXCLUDE)
+        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "module.c" PATTERN "installed" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/installed/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/installed/README.md
         DESTINATION ${BRAVIK_DOC_DIR}/examples COMPONENT Documentation)
