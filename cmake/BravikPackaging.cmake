@@ -108,9 +108,9 @@ BravikModule.dll.a (MinGW), the module-definition files Bravik.def and
 BravikModule.def, and the CMake package.")
 else()
   set(BRAVIK_DEVELOPMENT_FILES "the headers Bravik.h and BravikModule.h, the links libBravik.so and
-libBravikModule.so, the CMake package (find_package(Bravik) gives Bravik::Bravik
-and Bravik::Module, the module decoder) and the pkg-config files bravik.pc
-and bravik-module.pc.")
+libBravikModule.so, the CMake package (find_package(Bravik) gives
+Bravik::Bravik and Bravik::Module, the module decoder) and the pkg-config
+files bravik.pc and bravik-module.pc.")
 endif()
 cpack_add_component(Development DISPLAY_NAME "Development files" DEPENDS Runtime
   DESCRIPTION "development files of the Bravik test board's client library
