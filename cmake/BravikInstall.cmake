@@ -95,8 +95,8 @@ if(NOT WIN32)
   string(REGEX REPLACE "/$" "" BRAVIK_PKGCONFIG_TO_PREFIX "${BRAVIK_PKGCONFIG_TO_PREFIX}")
   configure_file(${BRAVIK_TEMPLATES}/bravik.pc.in ${BRAVIK_GENERATED}/bravik.pc @ONLY)
   install(FILES ${BRAVIK_GENERATED}/bravik.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
-  # The module decoder, a library of its own: pkg-config bravik-module (with bravik to read the
-  # module through a board).
+  # The module library, which reads the module through the board library and decodes it:
+  # pkg-config bravik-module, which requires bravik.
   if(TARGET BravikModule)
     configure_file(${BRAVIK_TEMPLATES}/bravik-module.pc.in ${BRAVIK_GENERATED}/bravik-module.pc @ONLY)
     install(FILES ${BRAVIK_GENERATED}/bravik-module.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
