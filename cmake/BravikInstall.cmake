@@ -57,6 +57,11 @@ endif()
 # ---------------------------------------------------------------------------------------------
 if(TARGET BravikModule)
   set_target_properties(BravikModule PROPERTIES EXPORT_NAME Module)
+  # It reads through the board library: it finds libBravik.so.1 beside it in any prefix, also for a
+  # program that links the decoder alone.
+  if(NOT WIN32)
+    set_target_properties(BravikModule PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
   install(TARGETS BravikModule EXPORT BravikTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
