@@ -204,7 +204,11 @@ class BoardFlag(unittest.TestCase):
             name = "without" if board is without else "unpowered"
             with self.subTest(board=name):
                 self.assertIn(f'bravik_up{{board="{name}"}} 1', text())
-                self.assertNotIn(f'bravik_module_info{{board="{name}"', text())
+                # An unpowered module keeps its identity, but shows no readings and raises no flag.
+                if board is without:
+                    self.assertNotIn(f'bravik_module_info{{board="{name}"', text())
+                for series in ("bravik_module_temperature_celsius", "bravik_module_supply_volts", "bravik_module_alarm"):
+                    self.assertNotIn(f'{series}{{board="{name}"', text())
         # No module, or an unpowered one, is no failed exchange: the board keeps its connection.
         connections = [exporter_connections(exporter.process.pid, board.port) for board in (without, unpowered)]
         time.sleep(2.5)  # two more polls
