@@ -191,7 +191,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
 # The tools' manuals.
 install(FILES ${PROJECT_SOURCE_DIR}/tools/cli/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik.md
         COMPONENT Documentation)
-install(FILES ${PROJECT_SOURCE_DIR}/tools/board/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
+install(FILES ${PROJECT_SOURCE_DIR}/simulator/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
         COMPONENT Documentation)
 foreach(guide csharp.md labview.md modules.md monitoring.md sweep.md sweep-results.schema.json wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
