@@ -11,7 +11,7 @@
 #include <array>
 #include <vector>
 
-#include "bravik_testing/descriptor_limit.h"
+#include "system/descriptor_limit.h"
 #include "figures/figures.h"
 #include "support/boards.h"
 #include "support/measuring.h"
@@ -26,7 +26,7 @@ constexpr std::uint16_t kFirstSlot = 0;
 // Both ends of every connection live in this process, beside a few other descriptors (the
 // throughput figure's two lone clients among them).
 bool enoughDescriptors(benchmark::State& state, std::size_t connections) {
-  if (test::raiseDescriptorLimit(2 * connections + 64)) return true;
+  if (common::raiseDescriptorLimitTo(2 * connections + 64)) return true;
   state.SkipWithError("the hard RLIMIT_NOFILE is too low for 1024 connections");
   return false;
 }

@@ -23,6 +23,7 @@
 #include "Bravik.h"
 #include "bravik_testing/held_tail_board.h"
 #include "bravik_testing/protocol.h"
+#include "library/slot_connection.h"
 
 namespace {
 
@@ -126,7 +127,7 @@ double median(std::vector<double> values) {
 
 template <typename Call>
 void measureConnection(std::uint16_t port, Call call, CaseFigures& figures) {
-  if (Connect(kSlot, "127.0.0.1", port) != 1) {
+  if (!bravik::common::connectSlot(kSlot, "127.0.0.1", port)) {
     figures.failed += kCallsPerConnection;
     return;
   }

@@ -13,6 +13,7 @@
 
 #include "Bravik.h"
 #include "bravik_board/simulator.h"
+#include "library/slot_connection.h"
 
 namespace {
 
@@ -69,7 +70,7 @@ int main(int argc, char** argv) {
   bravik::board::Simulator simulator;
   simulator.start();
   simulator.runInBackground();
-  if (Connect(kSlot, "127.0.0.1", simulator.port()) != 1) {
+  if (!bravik::common::connectSlot(kSlot, "127.0.0.1", simulator.port())) {
     std::fprintf(stderr, "soak: cannot connect to the simulator\n");
     return 1;
   }

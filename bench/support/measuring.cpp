@@ -7,6 +7,7 @@
 #include <stdexcept>
 #include <string>
 
+#include "library/slot_connection.h"
 #include "support/raw_client.h"
 
 namespace bravik::bench {
@@ -14,8 +15,7 @@ namespace bravik::bench {
 ConnectedSlots::ConnectedSlots(std::uint16_t first, std::size_t count, std::uint16_t port) : first_(first) {
   for (; connected_ < count; ++connected_) {
     const auto slot = static_cast<std::uint16_t>(first_ + connected_);
-    if (Connect(slot, kLoopbackText, port) != 1) {
-      Disconnect(slot);  // the slot keeps its socket after a failed connect
+    if (!common::connectSlot(slot, kLoopbackText, port)) {
       disconnectAll();
       throw std::runtime_error("cannot connect slot " + std::to_string(slot));
     }

@@ -16,6 +16,7 @@
 #include <thread>
 #include <vector>
 
+#include "library/slot_connection.h"
 #include "support/boards.h"
 #include "support/raw_client.h"
 
@@ -80,8 +81,7 @@ class StuckRounds {
 
   // One live batch while the stuck slot waits; an error text, or empty.
   std::string run(std::size_t calls, std::vector<double>& times) {
-    if (Connect(kStuckSlot, kLoopbackText, silentPort_) != 1) {
-      Disconnect(kStuckSlot);
+    if (!common::connectSlot(kStuckSlot, kLoopbackText, silentPort_)) {
       return "the stuck slot could not connect to the silent board";
     }
     std::atomic<bool> started{false};

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "library/slot_connection.h"
 #include "support/boards.h"
 #include "support/measuring.h"
 #include "support/raw_client.h"
@@ -64,7 +65,7 @@ int run(const WaitSchemesSize size, std::uint16_t boardPort) {
     contenders.push_back(
         {nameOf(scheme), [client, &request] { return client->exchange(request, kRegisterReadReplySize); }});
   }
-  if (Connect(kSlot, kLoopbackText, boardPort) != 1) return 1;
+  if (!common::connectSlot(kSlot, kLoopbackText, boardPort)) return 1;
   contenders.push_back({"Bravik.dll AccessBoardRegister", [] { return readMeasuredRegister(kSlot); }});
 
   const auto batch = [&](const Contender& contender) {

@@ -2,7 +2,7 @@
 // the descriptors a process may hold (this file is built on POSIX systems only; Windows sets no
 // such limit on sockets). The soft limit goes up once, before any test runs, as far as the hard
 // limit allows; the scale test checks for the room it needs itself.
-#include "bravik_testing/descriptor_limit.h"
+#include "system/descriptor_limit.h"
 
 namespace bravik::board::test {
 namespace {
@@ -10,7 +10,7 @@ namespace {
 // More than the scale test needs (two per slot and some to spare), within usual hard limits.
 constexpr std::size_t kWanted = 4096;
 
-const bool raisedOnStart = bravik::test::raiseDescriptorLimit(kWanted);
+const bool raisedOnStart = bravik::common::raiseDescriptorLimitTo(kWanted);
 
 }  // namespace
 }  // namespace bravik::board::test

@@ -1,6 +1,5 @@
 // bravik_exporter: the readings of a rack of test boards, and of their modules, for Prometheus.
 #include <pthread.h>
-#include <sys/resource.h>
 
 #include <algorithm>
 #include <csignal>
@@ -10,6 +9,7 @@
 #include <iostream>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <vector>
 
 #include "boards/board_set.h"
@@ -21,6 +21,7 @@
 #include "metrics/board_families.h"
 #include "metrics/exposition.h"
 #include "metrics/process_families.h"
+#include "system/descriptor_limit.h"
 
 namespace {
 
@@ -40,16 +41,14 @@ std::vector<BoardConfig> configuredBoards(const ExporterFlags& flags) {
 // A socket per board, the scrapes' connections: the soft limit on descriptors (often 1024) goes
 // up as far as the hard limit allows.
 void raiseDescriptorLimit(std::size_t boards) {
-  constexpr rlim_t kSpare = 64;
-  const rlim_t wanted = static_cast<rlim_t>(boards) + MetricsServer::kMostConnections + kSpare;
-  rlimit limit{};
-  if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
-  limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
-  if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < wanted) {
+  constexpr std::size_t kSpare = 64;
+  const std::size_t wanted = boards + MetricsServer::kMostConnections + kSpare;
+  const std::optional<std::uint64_t> limit = bravik::common::raiseDescriptorLimit(wanted);
+  if (limit && *limit < wanted) {
     logLine(LogLevel::warn,
             "fewer descriptors than the boards and connections may need: raise the limit "
             "(ulimit -n, LimitNOFILE=)",
-            {{"limit", std::to_string(limit.rlim_cur)}, {"wanted", std::to_string(wanted)}});
+            {{"limit", std::to_string(*limit)}, {"wanted", std::to_string(wanted)}});
   }
 }
 

@@ -3,10 +3,9 @@
 #include <iostream>
 #include <system_error>
 
-#include <asio.hpp>
-
 #include "Bravik.h"
 
+#include "network/host_lookup.h"
 #include "parsing/board_endpoint.h"
 
 namespace bravik::cli {
@@ -21,16 +20,12 @@ constexpr std::uint16_t kBuiltInModuleSupplyMillivolts = 3300;
 
 // The library takes dotted IPv4 text only; a host name is looked up here.
 std::string ipv4TextOf(const std::string& host) {
-  if (looksNumeric(host)) return host;
-  asio::io_context context;
-  asio::ip::tcp::resolver resolver(context);
-  asio::error_code error;
-  const auto results = resolver.resolve(asio::ip::tcp::v4(), host, "", error);
-  if (error || results.empty()) {
+  common::HostLookup found = common::ipv4AddressOf(host);
+  if (found.address.empty()) {
     throw BoardError("cannot find the IPv4 address of board host '" + host + "'" +
-                     (error ? ": " + error.message() : std::string()));
+                     (found.problem.empty() ? std::string() : ": " + found.problem));
   }
-  return results.begin()->endpoint().address().to_string();
+  return std::move(found.address);
 }
 
 std::unique_ptr<board::Simulator> startBuiltInBoard() {

@@ -3,6 +3,7 @@
 #include <iostream>
 
 #include "Bravik.h"
+#include "library/slot_connection.h"
 #include "terminal/terminal.h"
 
 namespace bravik::cli {
@@ -22,14 +23,12 @@ ConnectedSlot::ConnectedSlot(std::string boardText, const std::string& ipText, s
 }
 
 void ConnectedSlot::connect() {
-  std::uint8_t connected = 0;
+  bool connected = false;
   {
     const WaitScope wait(waitNotice_, "Connect to board " + board_);
-    connected = Connect(number_, ipText_.c_str(), port_);
+    connected = common::connectSlot(number_, ipText_.c_str(), port_);
   }
-  if (connected != kSuccess) {
-    // A failed connection still leaves its socket in the slot.
-    Disconnect(number_);
+  if (!connected) {
     throw BoardError("cannot connect to board " + board_ + " (slot " + std::to_string(number_) + ")");
   }
 }

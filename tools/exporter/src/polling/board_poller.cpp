@@ -2,11 +2,10 @@
 
 #include <utility>
 
-#include <asio.hpp>
-
 #include "Bravik.h"
+#include "library/slot_connection.h"
 #include "logging/log.h"
-#include "parsing/board_endpoint.h"
+#include "network/host_lookup.h"
 #include "polling/bank_reading.h"
 
 namespace bravik::exporter {
@@ -14,22 +13,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-constexpr std::uint8_t kSuccess = 1;
 // How often stop() repeats its Disconnect while the thread finishes: a Connect that the thread
 // began just after the first one would otherwise wait for the operating system.
 constexpr std::chrono::milliseconds kStopRetry{10};
 
 // The library takes dotted IPv4 text; a host name is looked up at each connect, so that a
 // changed name is followed. Empty when the name does not resolve.
-std::string ipv4TextOf(const std::string& host) {
-  if (cli::looksNumeric(host)) return host;
-  asio::io_context context;
-  asio::ip::tcp::resolver resolver(context);
-  asio::error_code error;
-  const auto results = resolver.resolve(asio::ip::tcp::v4(), host, "", error);
-  if (error || results.empty()) return {};
-  return results.begin()->endpoint().address().to_string();
-}
+std::string ipv4TextOf(const std::string& host) { return common::ipv4AddressOf(host).address; }
 
 // A module that does not answer came of exchanges that went through: the board keeps its
 // connection and serves no module series. (The module reader's text for it.)
@@ -118,10 +108,7 @@ std::string BoardPoller::pollOnce(std::optional<BoardReadings>& result) {
   if (!connected_) {
     const std::string ipText = ipv4TextOf(config_.host);
     if (ipText.empty()) return "cannot find the IPv4 address of '" + config_.host + "'";
-    if (Connect(slot_, ipText.c_str(), config_.port) != kSuccess) {
-      Disconnect(slot_);  // a failed Connect leaves its socket in the slot
-      return "cannot connect";
-    }
+    if (!common::connectSlot(slot_, ipText.c_str(), config_.port)) return "cannot connect";
     connected_ = true;
     module_.forget();
     identityRead_ = Clock::now();
