@@ -5,7 +5,7 @@
 
 #include "Bravik.h"
 
-namespace bravik::module {
+namespace bravik::module_reader {
 namespace {
 
 constexpr std::uint8_t kStartAtOffset = 1;
@@ -51,4 +51,4 @@ double ModuleBus::supplyVolts(std::uint8_t bank) const {
   return volts;
 }
 
-}  // namespace bravik::module
+}  // namespace bravik::module_reader

@@ -11,7 +11,7 @@
 #include <stdexcept>
 #include <string>
 
-namespace bravik::module {
+namespace bravik::module_reader {
 
 class BusFailure : public std::runtime_error {
  public:
@@ -38,4 +38,4 @@ class ModuleBus {
   std::uint16_t slot_;
 };
 
-}  // namespace bravik::module
+}  // namespace bravik::module_reader

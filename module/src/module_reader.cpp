@@ -10,8 +10,14 @@
 #include "module_kind.h"
 #include "read_plan.h"
 
-namespace bravik::module {
+namespace bravik::module_reader {
 namespace {
+
+// What to read after the lower memory is the decoder's knowledge of the standards.
+using module::PageSelect;
+using module::planOf;
+using module::ReadPlan;
+using module::Standard;
 
 constexpr std::uint8_t kAbsentByte = 0xFF;
 constexpr std::uint8_t kPageZero = 0x00;
@@ -265,4 +271,4 @@ ReadOutcome readDiagnostics(std::uint16_t slot, const ModuleDevices& devices, st
   }
 }
 
-}  // namespace bravik::module
+}  // namespace bravik::module_reader

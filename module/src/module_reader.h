@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-namespace bravik::module {
+namespace bravik::module_reader {
 
 struct ModuleDevices {
   std::uint8_t memory = 0xA0;       // SFF-8472 A0h, SFF-8636 and CMIS pages
@@ -37,4 +37,4 @@ struct ReadOutcome {
 [[nodiscard]] ReadOutcome readDiagnostics(std::uint16_t slot, const ModuleDevices& devices,
                                           std::span<std::uint8_t> image);
 
-}  // namespace bravik::module
+}  // namespace bravik::module_reader

@@ -10,8 +10,8 @@
 
 namespace {
 
-using bravik::module::ReadOutcome;
-using bravik::module::ReadStatus;
+using bravik::module_reader::ReadOutcome;
+using bravik::module_reader::ReadStatus;
 
 constexpr std::string_view kNoMemory = "out of memory";
 
@@ -46,7 +46,8 @@ extern "C" BRAVIK_MODULE_API int32_t BravikModule_ReadImage(uint16_t connIndex, 
   if (missingCount != nullptr) *missingCount = 0;
   if (powered != nullptr) *powered = 0;
   try {
-    const ReadOutcome outcome = bravik::module::readImage(connIndex, {memoryDevice, diagnosticsDevice, supplyBank});
+    const ReadOutcome outcome =
+        bravik::module_reader::readImage(connIndex, {memoryDevice, diagnosticsDevice, supplyBank});
     std::ranges::copy(outcome.image, image);
     *length = static_cast<uint32_t>(outcome.image.size());
     const std::size_t missing = std::min<std::size_t>(outcome.missingPages.size(), BravikModule_MostMissingPages);
@@ -72,7 +73,7 @@ extern "C" BRAVIK_MODULE_API int32_t BravikModule_ReadDiagnostics(uint16_t connI
   }
   if (powered != nullptr) *powered = 0;
   try {
-    const ReadOutcome outcome = bravik::module::readDiagnostics(
+    const ReadOutcome outcome = bravik::module_reader::readDiagnostics(
         connIndex, {memoryDevice, diagnosticsDevice, supplyBank}, std::span(liveImage, length));
     if (powered != nullptr) *powered = outcome.powered ? 1 : 0;
     writeMessage(outcome.message, message, messageCapacity);
