@@ -18,7 +18,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 #include "memory_sockets/memory_board.h"
 #include "support/oracle.h"
 
@@ -26,7 +26,7 @@ namespace {
 
 using bravik::fuzz::require;
 namespace memory = bravik::platform::memory;
-namespace protocol = bravik::test::protocol;
+namespace protocol = bravik::protocol;
 using Bytes = std::vector<std::uint8_t>;
 
 constexpr std::uint16_t kPort = 30000;

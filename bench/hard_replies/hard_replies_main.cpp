@@ -22,14 +22,14 @@
 
 #include "Bravik.h"
 #include "bravik_testing/held_tail_board.h"
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 #include "library/slot_connection.h"
 
 namespace {
 
 using asio::ip::tcp;
 using Clock = std::chrono::steady_clock;
-namespace proto = bravik::test::protocol;
+namespace proto = bravik::protocol;
 
 constexpr auto kNoThrow = asio::experimental::as_tuple(asio::use_awaitable);
 constexpr std::size_t kPaddedReply = 8;

@@ -8,22 +8,21 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::bench {
 
-using test::protocol::replySizeFor;
-using test::protocol::RequestBytes;
+using protocol::replySizeFor;
+using protocol::RequestBytes;
 
 inline constexpr const char* kLoopbackText = "127.0.0.1";
 
 // The longest reply: an I2C read of 255 bytes.
-inline constexpr std::size_t kLongestReply = test::protocol::kLongestTransfer;
-inline constexpr std::size_t kRegisterReadReplySize = test::protocol::kReadReplyBytes;
+inline constexpr std::size_t kLongestReply = protocol::kLongestTransfer;
+inline constexpr std::size_t kRegisterReadReplySize = protocol::kReadReplyBytes;
 
 // A register read request for `reg` of bank 0, as the library builds it.
 [[nodiscard]] constexpr RequestBytes registerReadRequest(std::uint16_t reg) noexcept {
-  namespace protocol = test::protocol;
   RequestBytes request{};
   request[protocol::kCommandOffset] = protocol::kRegisterCommand;
   protocol::putWord(request, protocol::kAddressWordOffset, protocol::addressWord(false, 0, reg));

@@ -2,12 +2,11 @@
 
 #include <algorithm>
 
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::fuzz {
 namespace {
 
-namespace protocol = test::protocol;
 using protocol::highByte;
 using protocol::lowByte;
 

@@ -16,12 +16,12 @@
 
 #include "hostile_board/reply_plan.h"
 #include "platform/socket_platform.h"
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::fuzz {
 
-inline constexpr std::size_t kRequestSize = test::protocol::kRequestFrameSize;
-using test::protocol::RequestBytes;
+inline constexpr std::size_t kRequestSize = protocol::kRequestFrameSize;
+using protocol::RequestBytes;
 
 // One request frame that arrived during a call, and the board's answer to it.
 struct ExchangeRecord {

@@ -12,7 +12,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::size_t kSegmentSize = test::protocol::kSegmentSize;
+constexpr std::size_t kSegmentSize = protocol::kSegmentSize;
 constexpr std::chrono::milliseconds kFullSegmentPause{10};
 
 I2cBytes drawCallerBytes(FuzzedDataProvider& input) {

@@ -16,7 +16,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-constexpr std::uint16_t kNetworkBank = test::protocol::reg::kNetworkBank;
+constexpr std::uint16_t kNetworkBank = protocol::reg::kNetworkBank;
 constexpr std::size_t kOctetCount = 4;
 constexpr std::size_t kAddressArea = 15;  // the most a reader may write, its NUL included
 constexpr std::size_t kGuardBytes = 8;

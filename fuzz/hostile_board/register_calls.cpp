@@ -7,14 +7,14 @@
 #include "hostile_board/calls.h"
 #include "bravik_testing/exported_calls.h"
 #include "support/oracle.h"
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::fuzz {
 namespace {
 
 using namespace std::chrono_literals;
 
-namespace reg = test::protocol::reg;
+namespace reg = protocol::reg;
 constexpr std::uint16_t kPortRegister = reg::kPortSetting;
 constexpr std::uint16_t kEepromAddressRegister = reg::kEepromAddress;
 constexpr std::uint16_t kEepromDataRegister = reg::kEepromData;

@@ -91,7 +91,7 @@ Session::Session(FuzzedDataProvider& input, HostileBoard& board, Lane lane)
   if (board_.injectsFaults() && input_.ConsumeIntegralInRange(1, kFixedSizeOdds) == 1) {
     FixedSizes sizes;
     sizes.registerReadPad = input_.ConsumeIntegralInRange<std::size_t>(0, kMostPad);
-    sizes.registerWriteSize = input_.ConsumeBool() ? 1 : test::protocol::kReadReplyBytes + sizes.registerReadPad;
+    sizes.registerWriteSize = input_.ConsumeBool() ? 1 : protocol::kReadReplyBytes + sizes.registerReadPad;
     sizes.i2cReadPad = input_.ConsumeIntegralInRange<std::size_t>(0, kMostPad);
     sizes.i2cWritesOfOneByte = input_.ConsumeBool();
     fixedSizes_ = sizes;
@@ -99,7 +99,7 @@ Session::Session(FuzzedDataProvider& input, HostileBoard& board, Lane lane)
 }
 
 std::size_t Session::fixedSizeOf(const ExpectedRequest& request) const {
-  if (request.sizeKey == kRegisterReadKey) return test::protocol::kReadReplyBytes + fixedSizes_->registerReadPad;
+  if (request.sizeKey == kRegisterReadKey) return protocol::kReadReplyBytes + fixedSizes_->registerReadPad;
   if (request.sizeKey == kRegisterWriteKey) return fixedSizes_->registerWriteSize;
   if (request.sizeKey < kI2cWriteKeys) return request.wholeSize + fixedSizes_->i2cReadPad;
   return fixedSizes_->i2cWritesOfOneByte ? 1 : request.wholeSize;

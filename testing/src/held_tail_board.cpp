@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "Bravik.h"
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::test {
 

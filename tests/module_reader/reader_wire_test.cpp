@@ -18,7 +18,6 @@ namespace {
 using test::Answer;
 using test::Bytes;
 using test::RequestBytes;
-namespace protocol = test::protocol;
 
 constexpr std::uint8_t kMemory = 0xA0;
 constexpr std::uint8_t kDiagnostics = 0xA2;

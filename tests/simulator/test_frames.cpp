@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <string_view>
 
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::board::test {
 namespace {
 
-namespace protocol = bravik::test::protocol;
+namespace protocol = bravik::protocol;
 
 Frame i2cFrame(std::uint8_t direction, const CallerBytes& caller, std::uint8_t count, const Frame& base) {
   Frame frame = base;

@@ -9,12 +9,12 @@
 #include <string_view>
 #include <vector>
 
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::board::test {
 
 using Bytes = std::vector<std::uint8_t>;
-using Frame = bravik::test::protocol::RequestBytes;
+using Frame = bravik::protocol::RequestBytes;
 
 struct CallerBytes {
   std::uint8_t header = 0;

@@ -27,7 +27,7 @@ constexpr Preset kNetworkDefaults[] = {
 };
 
 // Reply byte 0 of a register reply; the client ignores it.
-constexpr std::uint8_t kRegisterReplyKind = wire::kRegisterFrame;
+constexpr std::uint8_t kRegisterReplyKind = protocol::kRegisterCommand;
 
 wire::ReplyBytes registerReply(std::uint16_t word) {
   return {kRegisterReplyKind, static_cast<std::uint8_t>(word & 0xFF), static_cast<std::uint8_t>(word >> 8)};
@@ -105,7 +105,7 @@ wire::ReplyBytes BoardModel::handle(const Request& request, TimePoint now) {
     return i2c_.transfer(*i2cRequest);
   }
   // An unknown frame still gets a reply as long as a register reply, so that no client waits.
-  return wire::ReplyBytes(wire::kRegisterReplySize, 0);
+  return wire::ReplyBytes(protocol::kReadReplyBytes, 0);
 }
 
 }  // namespace bravik::board

@@ -24,7 +24,7 @@ using asio::ip::tcp;
 // together with whatever came with them.
 std::size_t replyBytesNeeded(const Request& request) {
   if (const auto* access = std::get_if<RegisterRequest>(&request); access != nullptr && !access->write) {
-    return wire::kRegisterReplySize;
+    return protocol::kReadReplyBytes;
   }
   if (const auto* transfer = std::get_if<I2cRequest>(&request); transfer != nullptr && transfer->read) {
     return std::max<std::size_t>(transfer->count, wire::kI2cShortReplySize);

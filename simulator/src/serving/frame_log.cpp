@@ -72,7 +72,7 @@ std::string describeBytes(std::span<const std::uint8_t> bytes) {
 
 std::string describeReply(const Request& request, std::span<const std::uint8_t> reply) {
   std::string text = describeBytes(reply);
-  if (std::holds_alternative<RegisterRequest>(request) && reply.size() == wire::kRegisterReplySize) {
+  if (std::holds_alternative<RegisterRequest>(request) && reply.size() == protocol::kReadReplyBytes) {
     const auto word = static_cast<std::uint16_t>(reply[1] | reply[2] << 8);
     text += " (word 0x" + hex(word) + " = " + std::to_string(word) + ")";
   }

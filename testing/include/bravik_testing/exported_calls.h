@@ -17,7 +17,7 @@
 #include <span>
 #include <string_view>
 
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::test::calls {
 

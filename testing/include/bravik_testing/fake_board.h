@@ -14,7 +14,7 @@
 #include <thread>
 #include <vector>
 
-#include "bravik_testing/protocol.h"
+#include "bravik_protocol/board_protocol.h"
 
 namespace bravik::test {
 

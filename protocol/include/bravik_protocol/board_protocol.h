@@ -1,7 +1,7 @@
-// The board's wire format as the tests, fuzzers and benchmarks read and write it: frame sizes,
-// offsets, commands and register numbers, under the names the library uses. Written from the
-// interface description, never from the library's headers, so that a slip in one shows against
-// the other.
+// The board's wire format as the board side reads and writes it: the simulator, the tests' fake
+// boards, the fuzzers and the benchmarks. Frame sizes, offsets, commands and register numbers,
+// under the names the library uses. Written from the interface description, never from the
+// library's headers, so that a slip in one shows against the other.
 #pragma once
 
 #include <array>
@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <span>
 
-namespace bravik::test::protocol {
+namespace bravik::protocol {
 
 // Every request is one frame of this size; a reply is as long as its request asks for.
 inline constexpr std::size_t kRequestFrameSize = 256;
@@ -63,11 +63,12 @@ namespace reg {
 inline constexpr std::uint16_t kPortSetting = 2;
 inline constexpr std::uint16_t kEepromAddress = 10;
 inline constexpr std::uint16_t kEepromData = 11;
-inline constexpr std::uint16_t kModuleSupply = 53;
-inline constexpr std::uint16_t kVccNoiseAmplitude = 57;
-inline constexpr std::uint16_t kVccNoiseFrequencyHigh = 58;
-inline constexpr std::uint16_t kVccNoiseFrequencyLow = 59;
+inline constexpr std::uint16_t kModuleSupply = 53;           // millivolts, 0 = off
+inline constexpr std::uint16_t kVccNoiseAmplitude = 57;      // millivolts, peak
+inline constexpr std::uint16_t kVccNoiseFrequencyHigh = 58;  // hertz, bits 16-31
+inline constexpr std::uint16_t kVccNoiseFrequencyLow = 59;   // hertz, bits 0-15
 
+// Readings: computed by the board when read; writes leave them as they are.
 inline constexpr std::uint16_t kTemperature = 16;
 inline constexpr std::uint16_t kCurrentSense = 36;
 inline constexpr std::uint16_t kCurrentVccTx = 37;
@@ -137,4 +138,4 @@ constexpr void putWord(std::span<std::uint8_t> bytes, std::size_t offset, std::u
   return kWriteReplyBytes;
 }
 
-}  // namespace bravik::test::protocol
+}  // namespace bravik::protocol
