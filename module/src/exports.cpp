@@ -5,7 +5,7 @@
 
 #include "BravikModule.h"
 #include "bravik_version.h"
-#include "decoders.h"
+#include "bravik_module/decode.h"
 
 namespace {
 
@@ -18,8 +18,8 @@ extern "C" BRAVIK_MODULE_API uint32_t BravikModule_Decode(const uint8_t* image, 
                                                           uint32_t capacity) {
   std::string text;
   try {
-    text = bravik::module::decodeImage(image == nullptr ? std::span<const std::uint8_t>{}
-                                                        : std::span<const std::uint8_t>(image, length));
+    text = bravik::module::moduleJson(bravik::module::decodeModule(
+        image == nullptr ? std::span<const std::uint8_t>{} : std::span<const std::uint8_t>(image, length)));
   } catch (...) {
     text = kNoMemory;
   }
