@@ -4,6 +4,7 @@
 
 #include <CLI/CLI.hpp>
 
+#include "bravik_module/decode.h"
 #include "command_line/validators.h"
 
 namespace bravik::cli {
@@ -35,11 +36,8 @@ void ModuleMemory::refresh() {
   if (!error.empty()) fail(slot_, error);
 }
 
-std::string ModuleMemory::json() const { return module::decodeToJson(image_); }
+module::Decoded ModuleMemory::decoded() const { return module::decodeModule(image_); }
 
-nlohmann::json ModuleMemory::decoded() const {
-  // The decoder writes valid JSON; a broken text would show as a decode error, never as values.
-  return nlohmann::json::parse(json(), nullptr, false);
-}
+std::string ModuleMemory::json() const { return module::moduleJson(decoded()); }
 
 }  // namespace bravik::cli

@@ -1,14 +1,13 @@
 // The module in the board, read through the shared module reader: its whole image, its live
-// diagnostics again, and the decoder's JSON. A failure becomes a BoardError that names the board.
+// diagnostics again, and the decoded module. A failure becomes a BoardError that names the board.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "board/connected_slot.h"
+#include "bravik_module/module_model.h"
 #include "bravik_module_reading/module_reading.h"
 
 namespace CLI {
@@ -39,9 +38,9 @@ class ModuleMemory {
   void refresh();
 
   [[nodiscard]] const std::vector<std::uint8_t>& image() const { return image_; }
-  // The decoder's JSON text of the image as it stands, and the same parsed.
+  // The image as it stands, decoded, and the decoder's JSON text of it.
+  [[nodiscard]] module::Decoded decoded() const;
   [[nodiscard]] std::string json() const;
-  [[nodiscard]] nlohmann::json decoded() const;
 
  private:
   const ConnectedSlot& slot_;

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "board/module_memory.h"
+#include "bravik_module/decode.h"
 #include "command_line/command_line.h"
 #include "format/module_report.h"
 #include "terminal/terminal.h"
@@ -45,12 +46,13 @@ void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
     return;
   }
   // The decoder's text as it stands: its members in its order.
-  const std::string json = memory.json();
-  const nlohmann::json decoded = nlohmann::json::parse(json, nullptr, false);
-  if (options.json) std::cout << json << '\n';
+  const module::Decoded decoded = memory.decoded();
+  if (options.json) std::cout << module::moduleJson(decoded) << '\n';
   const std::string error = moduleDecodeError(decoded);
   if (!error.empty()) throw BoardError(error + " (module on board " + slot.board() + "; --raw FILE keeps its image)");
-  if (!options.json) std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
+  if (!options.json) {
+    std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(std::get<module::Module>(decoded));
+  }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "module/module_source.h"
 
+#include "bravik_module/decode.h"
 #include "bravik_module_reading/module_reading.h"
 
 namespace bravik::exporter {
@@ -18,7 +19,7 @@ DecodedModule ModuleSource::poll() {
     forget();
     return error;
   }
-  DecodedModule decoded = readingsFromDecoderJson(module::decodeToJson(image_));
+  DecodedModule decoded = readingsFromModule(module::decodeModule(image_));
   if (std::holds_alternative<std::string>(decoded)) forget();
   return decoded;
 }
