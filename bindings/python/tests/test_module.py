@@ -16,7 +16,7 @@ import pytest
 
 import bravik
 from bravik import module as module_api
-from conftest import BUILD, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
+from conftest import BUILD, REPOSITORY, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
 
 RUN_BOUND_SECONDS = 60
 KINDS = {"sfp": ("sff-8472", 512, 1), "sfp-external": ("sff-8472", 512, 1), "qsfp28": ("sff-8636", 640, 4),
@@ -43,6 +43,15 @@ def as_plain(value: object) -> object:
     return value
 
 
+def carries_every_member(found: module_api.Module) -> None:
+    """The typed object holds every member of the decoder's JSON with its value; what it holds
+    beyond them (members another standard has) is None or empty."""
+    decoded = json.loads(found.json)
+    plain = as_plain(found)
+    assert {name: plain.get(name, "missing") for name in decoded} == decoded
+    assert all(value in (None, []) for name, value in plain.items() if name not in decoded)
+
+
 def cli_json(port: int) -> str:
     result = subprocess.run([str(BUILD / "bin" / "bravik"), "--board", f"127.0.0.1:{port}", "module", "--json"],
                             capture_output=True, text=True, timeout=RUN_BOUND_SECONDS, check=True)
@@ -61,8 +70,7 @@ def test_each_module_gives_typed_fields_equal_to_the_decoders_json(kind: str, tm
         process.stop()
     assert found.type == name
     assert len(found.image) == size
-    decoded = json.loads(found.json)
-    assert as_plain(found) == {field: decoded.get(field) for field in as_plain(found)}
+    carries_every_member(found)
     assert isinstance(found.vendor, module_api.Vendor) and found.vendor.name
     assert found.diagnostics is not None and len(found.diagnostics.lanes) == lanes
     assert found.diagnostics.supply_v == pytest.approx(3.3, abs=0.05)
@@ -88,6 +96,14 @@ def test_a_board_without_a_module_raises_module_error(module_board) -> None:
     _, board = module_board
     with pytest.raises(bravik.ModuleError, match=r"no module answers at device 0xA0$"):
         board.module()
+
+
+@pytest.mark.parametrize("capture", sorted((REPOSITORY / "tests" / "module" / "captures").glob("*.bin")),
+                         ids=lambda path: path.stem)
+def test_real_captures_give_every_member_typed(capture: Path) -> None:
+    found = module_api.decode(capture.read_bytes())
+    carries_every_member(found)
+    assert found.layout is not None and found.lane_count is not None and found.checksums
 
 
 def test_an_unknown_identifier_keeps_the_image() -> None:
