@@ -18,7 +18,7 @@ declare -A bravik_step_packages=(
   [analyse]="clang-format clang-tidy cppcheck"
   [memcheck]="valgrind"
   [python]="python3-pip python3-venv python3-matplotlib"
-  [csharp]="mono-mcs mono-runtime"
+  [csharp]="mono-mcs mono-runtime libmono-system-runtime-serialization4.0-cil"
   [package]="dpkg-dev unzip lintian"
   [bench]="valgrind python3-matplotlib"
   # scripts/demo: the library and the two tools, natively.
