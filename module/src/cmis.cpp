@@ -4,6 +4,7 @@
 // memory has no pages past 00h.
 #include <array>
 
+#include "bravik_module/json_keys.h"
 #include "decoders.h"
 #include "fields.h"
 
@@ -18,14 +19,14 @@ constexpr std::size_t kMediaInterfaceTechnology = 212;  // page 00h
 constexpr double kWavelengthSteps = 20.0;               // page 01h bytes 138-139 in 0.05 nm
 
 // Lower page.
-constexpr std::size_t kModuleState = 3;  // bits 3-1
+constexpr std::size_t kModuleState = 3;       // bits 3-1
 constexpr std::size_t kModuleLevelFlags = 8;  // bit 0 state changed, 1 module firmware, 2 data path firmware
 // Byte 9, latched: bits 0-3 temperature, 4-7 supply (high alarm, low alarm, high warning, low
 // warning).
 constexpr std::size_t kModuleFlags = 9;
 constexpr std::size_t kTemperature = 14;
 constexpr std::size_t kSupply = 16;
-constexpr std::size_t kModuleControl = 26;  // bit 4 LowPwrRequestSW
+constexpr std::size_t kModuleControl = 26;   // bit 4 LowPwrRequestSW
 constexpr std::size_t kActiveFirmware = 39;  // major, minor
 constexpr std::size_t kMediaType = 85;
 constexpr std::size_t kApplications = 86;  // 8 entries of 4 bytes
@@ -129,13 +130,14 @@ std::optional<double> wavelength(const MemoryPage& page00, const std::optional<M
 }
 
 std::string moduleStateOf(std::uint8_t code) {
-  constexpr std::array<std::string_view, 6> kStates{"reserved", "low_power", "power_up", "ready", "power_down", "fault"};
+  constexpr std::array<std::string_view, 6> kStates{"reserved", "low_power",  "power_up",
+                                                    "ready",    "power_down", "fault"};
   return std::string(code < kStates.size() ? kStates[code] : kStates[0]);
 }
 
 std::string dataPathStateOf(std::uint8_t code) {
-  constexpr std::array<std::string_view, 8> kStates{"reserved",   "deactivated", "init",       "deinit",
-                                                    "activated",  "tx_turn_on",  "tx_turn_off", "initialized"};
+  constexpr std::array<std::string_view, 8> kStates{"reserved",  "deactivated", "init",        "deinit",
+                                                    "activated", "tx_turn_on",  "tx_turn_off", "initialized"};
   return std::string(code < kStates.size() ? kStates[code] : kStates[0]);
 }
 
@@ -177,7 +179,7 @@ std::optional<Value> when(bool present, Value value) {
 
 }  // namespace
 
-Module decodeCmis(ImageView image, const ModuleKind& kind) {
+Module decodeCmis(ImageView& image, const ModuleKind& kind) {
   const MemoryPage lower = image.lower();
   const MemoryPage page00 = *image.upperPage(0x00);
   const bool flat = lower.bit(2, kCmisFlatMemoryBit);
@@ -196,9 +198,9 @@ Module decodeCmis(ImageView image, const ModuleKind& kind) {
   module.vendor = vendorOf(page00, kVendorFields);
   module.wavelengthNm = wavelength(page00, page01);
   // CMIS gives no nominal bit rate: the module's applications name their interfaces instead.
-  module.checksums = {{"page_00h", page00.checksumMatches(128, 221, 222)}};
-  if (page01) module.checksums.push_back({"page_01h", page01->checksumMatches(130, 254, 255)});
-  if (page02) module.checksums.push_back({"page_02h", page02->checksumMatches(128, 254, 255)});
+  module.checksums = {{std::string(key::kPage00h), page00.checksumMatches(128, 221, 222)}};
+  if (page01) module.checksums.push_back({std::string(key::kPage01h), page01->checksumMatches(130, 254, 255)});
+  if (page02) module.checksums.push_back({std::string(key::kPage02h), page02->checksumMatches(128, 254, 255)});
   module.laneCount = static_cast<unsigned>(laneCount);
   module.flatMemory = flat;
   module.cmisRevision = majorMinor(lower.byte(1) >> 4U, lower.byte(1) & 0x0FU);
@@ -211,7 +213,8 @@ Module decodeCmis(ImageView image, const ModuleKind& kind) {
   if (page11) {
     for (std::size_t lane = 0; lane < laneCount; ++lane) {
       LaneMonitors monitors;
-      monitors.txBiasMa = when(supported.txBias, milliampsOf(page11->word(kTxBias + 2 * lane), supported.biasMultiplier));
+      monitors.txBiasMa =
+          when(supported.txBias, milliampsOf(page11->word(kTxBias + 2 * lane), supported.biasMultiplier));
       monitors.txPowerMw = when(supported.txPower, milliwattsOf(page11->word(kTxPower + 2 * lane)));
       monitors.rxPowerMw = when(supported.rxPower, milliwattsOf(page11->word(kRxPower + 2 * lane)));
       monitors.txPowerDbm = dbmOf(monitors.txPowerMw);
@@ -229,7 +232,8 @@ Module decodeCmis(ImageView image, const ModuleKind& kind) {
   if (page02) {
     Thresholds thresholds;
     thresholds.temperatureC = when(supported.temperature, temperatureLimits(*page02));
-    thresholds.supplyV = when(supported.supply, limitsAt(*page02, kSupplyThresholds, [](double raw) { return voltsOf(raw); }));
+    thresholds.supplyV =
+        when(supported.supply, limitsAt(*page02, kSupplyThresholds, [](double raw) { return voltsOf(raw); }));
     thresholds.txBiasMa = when(supported.txBias, biasLimits(*page02, supported.biasMultiplier));
     thresholds.txPowerMw =
         when(supported.txPower, limitsAt(*page02, kTxPowerThresholds, [](double raw) { return milliwattsOf(raw); }));
@@ -243,8 +247,8 @@ Module decodeCmis(ImageView image, const ModuleKind& kind) {
 
   module.mediaInterfaceTechnology = page00.byte(kMediaInterfaceTechnology);
   module.moduleState = moduleStateOf(static_cast<std::uint8_t>((lower.byte(kModuleState) >> 1U) & 0x07U));
-  module.moduleFlags = ModuleFlags{lower.bit(kModuleLevelFlags, 0), lower.bit(kModuleLevelFlags, 1),
-                                   lower.bit(kModuleLevelFlags, 2)};
+  module.moduleFlags =
+      ModuleFlags{lower.bit(kModuleLevelFlags, 0), lower.bit(kModuleLevelFlags, 1), lower.bit(kModuleLevelFlags, 2)};
   module.mediaType = lower.byte(kMediaType);
   module.applications = applicationsOf(lower, page01);
   Firmware firmware{majorMinor(lower.byte(kActiveFirmware), lower.byte(kActiveFirmware + 1)), std::nullopt};

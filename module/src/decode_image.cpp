@@ -24,7 +24,8 @@ std::string pageName(std::uint8_t page) {
 std::vector<std::string> missingNames(const ImageLayout& layout, const MissingPages& missing) {
   std::vector<std::string> names;
   for (const PageInImage& page : layout.upperPages) {
-    if (std::ranges::find(missing.upperPages, page.page) != missing.upperPages.end()) names.push_back(pageName(page.page));
+    if (std::ranges::find(missing.upperPages, page.page) != missing.upperPages.end())
+      names.push_back(pageName(page.page));
   }
   if (layout.diagnostics && missing.diagnostics) names.emplace_back("a2h");
   return names;
@@ -47,7 +48,7 @@ Decoded decodeModule(std::span<const std::uint8_t> image, const MissingPages& mi
                            " bytes)",
                        identifier};
   }
-  const ImageView view(image, *layout, missing);
+  ImageView view(image, *layout, missing);
   Module module;
   switch (kind->standard) {
     case Standard::sff8472: module = decodeSff8472(view, *kind); break;

@@ -1,4 +1,5 @@
-// One decoder per standard, each given the image's pages as its layout places them.
+// One decoder per standard, each given the image's pages as its layout places them (a decoder
+// marks a flat memory's view flat).
 #pragma once
 
 #include "bravik_module/module_model.h"
@@ -7,8 +8,8 @@
 
 namespace bravik::module {
 
-Module decodeSff8472(ImageView image, const ModuleKind& kind);
-Module decodeSff8636(ImageView image, const ModuleKind& kind);
-Module decodeCmis(ImageView image, const ModuleKind& kind);
+Module decodeSff8472(const ImageView& image, const ModuleKind& kind);
+Module decodeSff8636(ImageView& image, const ModuleKind& kind);
+Module decodeCmis(ImageView& image, const ModuleKind& kind);
 
 }  // namespace bravik::module

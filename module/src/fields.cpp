@@ -76,11 +76,17 @@ std::optional<unsigned> nominalBitRateOf(std::uint8_t nominal, std::uint8_t exte
 
 std::string connectorNameOf(std::uint8_t code) {
   constexpr std::array<std::string_view, 0x0E> kOptical{
-      "unknown", "SC", "FC style 1 copper", "FC style 2 copper", "BNC/TNC", "FC coax", "Fiber Jack", "LC",
-      "MT-RJ",   "MU", "SG",                "optical pigtail",   "MPO 1x12", "MPO 2x16"};
-  constexpr std::array<std::string_view, 0x09> kFrom20h{
-      "HSSDC II", "copper pigtail", "RJ45",     "no separable connector", "MXC 2x16", "CS optical connector",
-      "SN optical connector", "MPO 2x12", "MPO 1x16"};
+      "unknown", "SC", "FC style 1 copper", "FC style 2 copper", "BNC/TNC", "FC coax", "Fiber Jack", "LC", "MT-RJ",
+      "MU",      "SG", "optical pigtail",   "MPO 1x12",          "MPO 2x16"};
+  constexpr std::array<std::string_view, 0x09> kFrom20h{"HSSDC II",
+                                                        "copper pigtail",
+                                                        "RJ45",
+                                                        "no separable connector",
+                                                        "MXC 2x16",
+                                                        "CS optical connector",
+                                                        "SN optical connector",
+                                                        "MPO 2x12",
+                                                        "MPO 1x16"};
   constexpr std::uint8_t kVendorSpecific = 0x80;
   if (code < kOptical.size()) return std::string(kOptical[code]);
   if (code >= 0x20 && code < 0x20 + kFrom20h.size()) return std::string(kFrom20h[code - 0x20]);

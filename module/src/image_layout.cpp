@@ -50,7 +50,7 @@ ImageView::ImageView(std::span<const std::uint8_t> image, const ImageLayout& lay
 
 MemoryPage ImageView::lower() const {
   const std::size_t size = layout_.standard == Standard::sff8472 ? kFirstBytes : kUpperPageSize;
-  return MemoryPage(image_.first(size), 0);
+  return {image_.first(size), 0};
 }
 
 std::optional<MemoryPage> ImageView::upperPage(std::uint8_t page) const {

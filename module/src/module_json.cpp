@@ -22,10 +22,10 @@ Json optional(const std::optional<Value>& value, Write write) {
 template <typename Value>
 Json levels(const Levels<Value>& levels) {
   Json json = Json::object();
-  json[key::highAlarm] = levels.highAlarm;
-  json[key::lowAlarm] = levels.lowAlarm;
-  json[key::highWarning] = levels.highWarning;
-  json[key::lowWarning] = levels.lowWarning;
+  json[key::kHighAlarm] = levels.highAlarm;
+  json[key::kLowAlarm] = levels.lowAlarm;
+  json[key::kHighWarning] = levels.highWarning;
+  json[key::kLowWarning] = levels.lowWarning;
   return json;
 }
 
@@ -36,12 +36,12 @@ Json optionalLevels(const std::optional<Levels<Value>>& value) {
 
 Json vendor(const Vendor& vendor) {
   Json json = Json::object();
-  json[key::name] = vendor.name;
-  json[key::oui] = optional(vendor.oui);
-  json[key::partNumber] = vendor.partNumber;
-  json[key::revision] = vendor.revision;
-  json[key::serialNumber] = vendor.serialNumber;
-  json[key::dateCode] = vendor.dateCode;
+  json[key::kName] = vendor.name;
+  json[key::kOui] = optional(vendor.oui);
+  json[key::kPartNumber] = vendor.partNumber;
+  json[key::kRevision] = vendor.revision;
+  json[key::kSerialNumber] = vendor.serialNumber;
+  json[key::kDateCode] = vendor.dateCode;
   return json;
 }
 
@@ -49,29 +49,29 @@ Json diagnostics(const Diagnostics& diagnostics) {
   Json lanes = Json::array();
   for (const LaneMonitors& lane : diagnostics.lanes) {
     Json json = Json::object();
-    json[key::txBiasMa] = optional(lane.txBiasMa);
-    json[key::txPowerMw] = optional(lane.txPowerMw);
-    json[key::rxPowerMw] = optional(lane.rxPowerMw);
-    json[key::txPowerDbm] = optional(lane.txPowerDbm);
-    json[key::rxPowerDbm] = optional(lane.rxPowerDbm);
+    json[key::kTxBiasMa] = optional(lane.txBiasMa);
+    json[key::kTxPowerMw] = optional(lane.txPowerMw);
+    json[key::kRxPowerMw] = optional(lane.rxPowerMw);
+    json[key::kTxPowerDbm] = optional(lane.txPowerDbm);
+    json[key::kRxPowerDbm] = optional(lane.rxPowerDbm);
     lanes.push_back(json);
   }
   Json json = Json::object();
-  json[key::temperatureC] = optional(diagnostics.temperatureC);
-  json[key::supplyV] = optional(diagnostics.supplyV);
-  json[key::lanes] = lanes;
+  json[key::kTemperatureC] = optional(diagnostics.temperatureC);
+  json[key::kSupplyV] = optional(diagnostics.supplyV);
+  json[key::kLanes] = lanes;
   return json;
 }
 
 Json thresholds(const Thresholds& thresholds) {
   Json json = Json::object();
-  json[key::temperatureC] = optionalLevels(thresholds.temperatureC);
-  json[key::supplyV] = optionalLevels(thresholds.supplyV);
-  json[key::txBiasMa] = optionalLevels(thresholds.txBiasMa);
-  json[key::txPowerMw] = optionalLevels(thresholds.txPowerMw);
-  json[key::rxPowerMw] = optionalLevels(thresholds.rxPowerMw);
-  json[key::txPowerDbm] = optionalLevels(thresholds.txPowerDbm);
-  json[key::rxPowerDbm] = optionalLevels(thresholds.rxPowerDbm);
+  json[key::kTemperatureC] = optionalLevels(thresholds.temperatureC);
+  json[key::kSupplyV] = optionalLevels(thresholds.supplyV);
+  json[key::kTxBiasMa] = optionalLevels(thresholds.txBiasMa);
+  json[key::kTxPowerMw] = optionalLevels(thresholds.txPowerMw);
+  json[key::kRxPowerMw] = optionalLevels(thresholds.rxPowerMw);
+  json[key::kTxPowerDbm] = optionalLevels(thresholds.txPowerDbm);
+  json[key::kRxPowerDbm] = optionalLevels(thresholds.rxPowerDbm);
   return json;
 }
 
@@ -79,70 +79,70 @@ Json flags(const Flags& flags) {
   Json lanes = Json::array();
   for (const LaneFlags& lane : flags.lanes) {
     Json json = Json::object();
-    json[key::txBiasMa] = optionalLevels(lane.txBiasMa);
-    json[key::txPowerMw] = optionalLevels(lane.txPowerMw);
-    json[key::rxPowerMw] = optionalLevels(lane.rxPowerMw);
+    json[key::kTxBiasMa] = optionalLevels(lane.txBiasMa);
+    json[key::kTxPowerMw] = optionalLevels(lane.txPowerMw);
+    json[key::kRxPowerMw] = optionalLevels(lane.rxPowerMw);
     lanes.push_back(json);
   }
   Json json = Json::object();
-  json[key::temperatureC] = optionalLevels(flags.temperatureC);
-  json[key::supplyV] = optionalLevels(flags.supplyV);
-  json[key::lanes] = lanes;
+  json[key::kTemperatureC] = optionalLevels(flags.temperatureC);
+  json[key::kSupplyV] = optionalLevels(flags.supplyV);
+  json[key::kLanes] = lanes;
   return json;
 }
 
 Json laneStatus(const std::vector<LaneStatus>& lanes) {
   Json json = Json::array();
   for (const LaneStatus& lane : lanes) {
-    Json status = Json::object();
-    status[key::txFault] = optional(lane.txFault);
-    status[key::txLos] = optional(lane.txLos);
-    status[key::txCdrLol] = optional(lane.txCdrLol);
-    status[key::rxLos] = optional(lane.rxLos);
-    status[key::rxCdrLol] = optional(lane.rxCdrLol);
-    status[key::dataPathState] = optional(lane.dataPathState);
-    json.push_back(status);
+    Json entry = Json::object();
+    entry[key::kTxFault] = optional(lane.txFault);
+    entry[key::kTxLos] = optional(lane.txLos);
+    entry[key::kTxCdrLol] = optional(lane.txCdrLol);
+    entry[key::kRxLos] = optional(lane.rxLos);
+    entry[key::kRxCdrLol] = optional(lane.rxCdrLol);
+    entry[key::kDataPathState] = optional(lane.dataPathState);
+    json.push_back(entry);
   }
   return json;
 }
 
 Json status(const Sff8472Status& status) {
   Json json = Json::object();
-  json[key::txDisable] = status.txDisable;
-  json[key::softTxDisable] = status.softTxDisable;
-  json[key::rateSelect1] = status.rateSelect1;
-  json[key::rateSelect0] = status.rateSelect0;
-  json[key::softRateSelect] = status.softRateSelect;
-  json[key::txFault] = status.txFault;
-  json[key::rxLos] = status.rxLos;
-  json[key::dataReady] = status.dataReady;
+  json[key::kTxDisable] = status.txDisable;
+  json[key::kSoftTxDisable] = status.softTxDisable;
+  json[key::kRateSelect1] = status.rateSelect1;
+  json[key::kRateSelect0] = status.rateSelect0;
+  json[key::kSoftRateSelect] = status.softRateSelect;
+  json[key::kTxFault] = status.txFault;
+  json[key::kRxLos] = status.rxLos;
+  json[key::kDataReady] = status.dataReady;
   return json;
 }
 
 Json power(const Power& power) {
   Json json = Json::object();
-  json[key::powerClass] = optional(power.powerClass);
-  json[key::maxPowerW] = optional(power.maxPowerW);
-  json[key::lowPowerMode] = optional(power.lowPowerMode);
-  json[key::powerOverride] = optional(power.powerOverride);
+  json[key::kPowerClass] = optional(power.powerClass);
+  json[key::kMaxPowerW] = optional(power.maxPowerW);
+  json[key::kLowPowerMode] = optional(power.lowPowerMode);
+  json[key::kPowerOverride] = optional(power.powerOverride);
   return json;
 }
 
 Json deviceTechnology(const DeviceTechnology& technology) {
   Json json = Json::object();
-  json[key::transmitter] = technology.transmitter;
-  json[key::wavelengthControl] = technology.wavelengthControl;
-  json[key::cooled] = technology.cooled;
-  json[key::apdDetector] = technology.apdDetector;
-  json[key::tunable] = technology.tunable;
+  json[key::kTransmitter] = technology.transmitter;
+  json[key::kWavelengthControl] = technology.wavelengthControl;
+  json[key::kCooled] = technology.cooled;
+  json[key::kApdDetector] = technology.apdDetector;
+  json[key::kTunable] = technology.tunable;
   return json;
 }
 
 Json moduleFlags(const ModuleFlags& flags) {
   Json json = Json::object();
-  json[key::moduleStateChanged] = flags.moduleStateChanged;
-  json[key::moduleFirmwareFault] = flags.moduleFirmwareFault;
-  json[key::dataPathFirmwareFault] = flags.dataPathFirmwareFault;
+  json[key::kModuleStateChanged] = flags.moduleStateChanged;
+  json[key::kModuleFirmwareFault] = flags.moduleFirmwareFault;
+  json[key::kDataPathFirmwareFault] = flags.dataPathFirmwareFault;
   return json;
 }
 
@@ -150,12 +150,12 @@ Json applications(const std::vector<Application>& applications) {
   Json json = Json::array();
   for (const Application& application : applications) {
     Json entry = Json::object();
-    entry[key::hostInterface] = application.hostInterface;
-    entry[key::mediaInterface] = application.mediaInterface;
-    entry[key::hostLaneCount] = application.hostLaneCount;
-    entry[key::mediaLaneCount] = application.mediaLaneCount;
-    entry[key::hostLaneAssignment] = application.hostLaneAssignment;
-    entry[key::mediaLaneAssignment] = optional(application.mediaLaneAssignment);
+    entry[key::kHostInterface] = application.hostInterface;
+    entry[key::kMediaInterface] = application.mediaInterface;
+    entry[key::kHostLaneCount] = application.hostLaneCount;
+    entry[key::kMediaLaneCount] = application.mediaLaneCount;
+    entry[key::kHostLaneAssignment] = application.hostLaneAssignment;
+    entry[key::kMediaLaneAssignment] = optional(application.mediaLaneAssignment);
     json.push_back(entry);
   }
   return json;
@@ -163,56 +163,57 @@ Json applications(const std::vector<Application>& applications) {
 
 Json firmware(const Firmware& firmware) {
   Json json = Json::object();
-  json[key::active] = firmware.active;
-  json[key::inactive] = optional(firmware.inactive);
+  json[key::kActive] = firmware.active;
+  json[key::kInactive] = optional(firmware.inactive);
   return json;
 }
 
 Json moduleObject(const Module& module) {
   Json json = Json::object();
-  json[key::type] = standardName(module.standard);
-  json[key::identifier] = module.identifier;
-  json[key::description] = module.description;
-  json[key::connector] = module.connector;
-  json[key::vendor] = vendor(module.vendor);
-  json[key::wavelengthNm] = optional(module.wavelengthNm);
-  json[key::nominalBitRateMbd] = optional(module.nominalBitRateMbd);
-  json[key::checksumsOk] = optional(module.checksumsOk());
+  json[key::kType] = standardName(module.standard);
+  json[key::kIdentifier] = module.identifier;
+  json[key::kDescription] = module.description;
+  json[key::kConnector] = module.connector;
+  json[key::kVendor] = vendor(module.vendor);
+  json[key::kWavelengthNm] = optional(module.wavelengthNm);
+  json[key::kNominalBitRateMbd] = optional(module.nominalBitRateMbd);
+  json[key::kChecksumsOk] = optional(module.checksumsOk());
   Json checks = Json::object();
   for (const Checksum& check : module.checksums) checks[check.name] = check.matches;
-  json[key::checksums] = module.checksums.empty() ? Json(nullptr) : checks;
-  json[key::laneCount] = module.laneCount;
+  json[key::kChecksums] = module.checksums.empty() ? Json(nullptr) : checks;
+  json[key::kLaneCount] = module.laneCount;
   const bool sff8472 = module.standard == Standard::sff8472;
   const bool cmis = module.standard == Standard::cmis;
-  if (sff8472) json[key::calibration] = optional(module.calibration);
-  if (!sff8472) json[key::flatMemory] = optional(module.flatMemory);
-  if (cmis) json[key::cmisRevision] = optional(module.cmisRevision);
-  json[key::diagnostics] = optional(module.diagnostics, diagnostics);
-  json[key::thresholds] = optional(module.thresholds, thresholds);
-  json[key::flags] = optional(module.flags, flags);
+  if (sff8472) json[key::kCalibration] = optional(module.calibration);
+  if (!sff8472) json[key::kFlatMemory] = optional(module.flatMemory);
+  if (cmis) json[key::kCmisRevision] = optional(module.cmisRevision);
+  json[key::kDiagnostics] = optional(module.diagnostics, diagnostics);
+  json[key::kThresholds] = optional(module.thresholds, thresholds);
+  json[key::kFlags] = optional(module.flags, flags);
 
-  json[key::connectorName] = module.connectorName;
-  json[key::layout] = module.layout;
-  json[key::missingPages] = module.missingPages;
-  json[key::laneStatus] = laneStatus(module.laneStatus);
-  if (sff8472) json[key::status] = optional(module.status, status);
-  if (!sff8472) json[key::power] = optional(module.power, power);
-  if (module.standard == Standard::sff8636) json[key::deviceTechnology] = optional(module.deviceTechnology, deviceTechnology);
+  json[key::kConnectorName] = module.connectorName;
+  json[key::kLayout] = module.layout;
+  json[key::kMissingPages] = module.missingPages;
+  json[key::kLaneStatus] = laneStatus(module.laneStatus);
+  if (sff8472) json[key::kStatus] = optional(module.status, status);
+  if (!sff8472) json[key::kPower] = optional(module.power, power);
+  if (module.standard == Standard::sff8636)
+    json[key::kDeviceTechnology] = optional(module.deviceTechnology, deviceTechnology);
   if (cmis) {
-    json[key::mediaInterfaceTechnology] = optional(module.mediaInterfaceTechnology);
-    json[key::moduleState] = optional(module.moduleState);
-    json[key::moduleFlags] = optional(module.moduleFlags, moduleFlags);
-    json[key::mediaType] = optional(module.mediaType);
-    json[key::applications] = optional(module.applications, applications);
-    json[key::firmware] = optional(module.firmware, firmware);
+    json[key::kMediaInterfaceTechnology] = optional(module.mediaInterfaceTechnology);
+    json[key::kModuleState] = optional(module.moduleState);
+    json[key::kModuleFlags] = optional(module.moduleFlags, moduleFlags);
+    json[key::kMediaType] = optional(module.mediaType);
+    json[key::kApplications] = optional(module.applications, applications);
+    json[key::kFirmware] = optional(module.firmware, firmware);
   }
   return json;
 }
 
 Json errorObject(const DecodeError& error) {
   Json json = Json::object();
-  json[key::error] = error.error;
-  json[key::identifier] = optional(error.identifier);
+  json[key::kError] = error.error;
+  json[key::kIdentifier] = optional(error.identifier);
   return json;
 }
 

@@ -2,6 +2,7 @@
 // constants 56-91, monitors 96-105, status/control 110, flags 112-117).
 #include <array>
 
+#include "bravik_module/json_keys.h"
 #include "decoders.h"
 #include "fields.h"
 
@@ -117,7 +118,7 @@ Sff8472Status statusOf(const MemoryPage& diagnostics) {
 
 }  // namespace
 
-Module decodeSff8472(ImageView image, const ModuleKind& kind) {
+Module decodeSff8472(const ImageView& image, const ModuleKind& kind) {
   const MemoryPage identification = image.lower();
   const auto diagnosticsPage = image.diagnostics();
   const bool hasDiagnostics = identification.bit(92, kSff8472DiagnosticsBit);
@@ -131,9 +132,10 @@ Module decodeSff8472(ImageView image, const ModuleKind& kind) {
   module.vendor = vendorOf(identification, kVendorFields);
   module.wavelengthNm = wavelength(identification);
   module.nominalBitRateMbd = nominalBitRateOf(identification.byte(12), identification.byte(66));
-  module.checksums = {{"base", identification.checksumMatches(0, 62, 63)},
-                      {"extended", identification.checksumMatches(64, 94, 95)}};
-  if (diagnostics != nullptr) module.checksums.push_back({"diagnostics", diagnostics->checksumMatches(0, 94, 95)});
+  module.checksums = {{std::string(key::kBase), identification.checksumMatches(0, 62, 63)},
+                      {std::string(key::kExtended), identification.checksumMatches(64, 94, 95)}};
+  if (diagnostics != nullptr)
+    module.checksums.push_back({std::string(key::kDiagnostics), diagnostics->checksumMatches(0, 94, 95)});
   module.laneCount = 1;
   if (diagnostics == nullptr) return module;
 
@@ -172,8 +174,8 @@ Module decodeSff8472(ImageView image, const ModuleKind& kind) {
   if (identification.bit(93, kAlarmFlagsImplementedBit)) {
     LaneFlags laneFlags{flagsOf(*diagnostics, Quantity::bias), flagsOf(*diagnostics, Quantity::txPower),
                         flagsOf(*diagnostics, Quantity::rxPower)};
-    module.flags = Flags{flagsOf(*diagnostics, Quantity::temperature), flagsOf(*diagnostics, Quantity::supply),
-                         {laneFlags}};
+    module.flags =
+        Flags{flagsOf(*diagnostics, Quantity::temperature), flagsOf(*diagnostics, Quantity::supply), {laneFlags}};
   }
   return module;
 }

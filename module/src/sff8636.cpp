@@ -2,6 +2,7 @@
 // thresholds in upper page 03h (absent from a flat memory).
 #include <array>
 
+#include "bravik_module/json_keys.h"
 #include "decoders.h"
 #include "fields.h"
 
@@ -39,7 +40,7 @@ constexpr std::size_t kLosFlags = 3;
 constexpr std::size_t kTxFaultFlags = 4;
 constexpr std::size_t kCdrLolFlags = 5;
 // Page 00h options that say which of those the module implements (Rx LOS always).
-constexpr std::size_t kCdrOptions = 194;  // bit 5 Tx CDR LOL, bit 4 Rx CDR LOL
+constexpr std::size_t kCdrOptions = 194;     // bit 5 Tx CDR LOL, bit 4 Rx CDR LOL
 constexpr std::size_t kSignalOptions = 195;  // bit 3 Tx fault, bit 1 Tx LOS
 
 // Power: page 00h byte 129 (classes), lower byte 93 (the host's controls), 107 (class 8 maximum).
@@ -101,7 +102,9 @@ DeviceTechnology deviceTechnologyOf(const MemoryPage& page00) {
 }
 
 LaneStatus laneStatusOf(const MemoryPage& lower, const MemoryPage& page00, unsigned lane) {
-  const auto when = [](bool implemented, bool value) { return implemented ? std::optional<bool>(value) : std::nullopt; };
+  const auto when = [](bool implemented, bool value) {
+    return implemented ? std::optional<bool>(value) : std::nullopt;
+  };
   LaneStatus status;
   status.rxLos = lower.bit(kLosFlags, lane);
   status.txLos = when(page00.bit(kSignalOptions, 1), lower.bit(kLosFlags, lane + 4));
@@ -113,7 +116,7 @@ LaneStatus laneStatusOf(const MemoryPage& lower, const MemoryPage& page00, unsig
 
 }  // namespace
 
-Module decodeSff8636(ImageView image, const ModuleKind& kind) {
+Module decodeSff8636(ImageView& image, const ModuleKind& kind) {
   const MemoryPage lower = image.lower();
   const MemoryPage page00 = *image.upperPage(0x00);
   const bool flat = lower.bit(2, kSff8636FlatMemoryBit);
@@ -129,8 +132,8 @@ Module decodeSff8636(ImageView image, const ModuleKind& kind) {
   module.vendor = vendorOf(page00, kVendorFields);
   module.wavelengthNm = wavelength(page00);
   module.nominalBitRateMbd = nominalBitRateOf(page00.byte(140), page00.byte(222));
-  module.checksums = {{"base", page00.checksumMatches(128, 190, 191)},
-                      {"extended", page00.checksumMatches(192, 222, 223)}};
+  module.checksums = {{std::string(key::kBase), page00.checksumMatches(128, 190, 191)},
+                      {std::string(key::kExtended), page00.checksumMatches(192, 222, 223)}};
   module.laneCount = kLaneCount;
   module.flatMemory = flat;
 

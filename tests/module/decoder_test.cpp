@@ -99,21 +99,19 @@ TEST(Sff8472Decode, ExternallyCalibratedModuleGoesThroughSlopesOffsetsAndThePoly
   // The values module_images.cpp states for its raw readings and constants; rx power is
   // 2^-40 x^4 + 2^-30 x^3 + 2^-10 x^2 + 1.5 x - 50 (in 0.1 uW) of the raw reading x, written at
   // the field's resolution of 0.1 uW (0.68782... mW is 0.6878).
-  expectFields(
-      sfpImage({.externalCalibration = true}),
-      {
-          {"/calibration", "external"},
-          {"/checksums_ok", true},
-          {"/diagnostics/temperature_c", 42.0},
-          {"/diagnostics/supply_v", 3.3},
-          {"/diagnostics/lanes/0", {{"tx_bias_ma", 5.8}, {"tx_power_mw", 0.5}, {"rx_power_mw", 0.6878}}},
-          {"/thresholds/temperature_c", limits(40.0, 0.0, 36.875, 2.5)},
-          {"/thresholds/supply_v", limits(3.6, 3.0, 3.5, 3.1)},
-          {"/thresholds/tx_bias_ma", limits(11.8, 2.2, 10.0, 2.8)},
-          {"/thresholds/tx_power_mw", limits(1.0, 0.1, 0.8, 0.2)},
-          {"/thresholds/rx_power_mw",
-           limits(1.3338, 0.011, 0.9854, 0.0289)},
-      });
+  expectFields(sfpImage({.externalCalibration = true}),
+               {
+                   {"/calibration", "external"},
+                   {"/checksums_ok", true},
+                   {"/diagnostics/temperature_c", 42.0},
+                   {"/diagnostics/supply_v", 3.3},
+                   {"/diagnostics/lanes/0", {{"tx_bias_ma", 5.8}, {"tx_power_mw", 0.5}, {"rx_power_mw", 0.6878}}},
+                   {"/thresholds/temperature_c", limits(40.0, 0.0, 36.875, 2.5)},
+                   {"/thresholds/supply_v", limits(3.6, 3.0, 3.5, 3.1)},
+                   {"/thresholds/tx_bias_ma", limits(11.8, 2.2, 10.0, 2.8)},
+                   {"/thresholds/tx_power_mw", limits(1.0, 0.1, 0.8, 0.2)},
+                   {"/thresholds/rx_power_mw", limits(1.3338, 0.011, 0.9854, 0.0289)},
+               });
   expectFields(
       sfpImage({.externalCalibration = true, .linearRxPower = true}),
       {{"/diagnostics/lanes/0/rx_power_mw", 0.295}, {"/thresholds/rx_power_mw", limits(0.445, 0.01, 0.37, 0.025)}});

@@ -64,19 +64,19 @@ TEST(CmisModel, OnlyTheCopperCodesOfTheMediaTechnologyTableHaveNoWavelength) {
 TEST(CmisModel, StateApplicationsFirmwarePowerAndLaneStatus) {
   ModuleImage image = cmisImage(false);
   MemoryWriter lower(image, 0, 0);
-  lower.byte(8, 0x05);                  // module state changed, data path firmware fault
-  lower.words(39, {0x0302});            // active firmware 3.2
-  lower.byte(90, 0x0B);                 // a second application: host 0Bh, media 02h, 4 and 4 lanes, lanes 1 and 5
+  lower.byte(8, 0x05);        // module state changed, data path firmware fault
+  lower.words(39, {0x0302});  // active firmware 3.2
+  lower.byte(90, 0x0B);       // a second application: host 0Bh, media 02h, 4 and 4 lanes, lanes 1 and 5
   lower.byte(91, 0x02);
   lower.byte(92, 0x44);
   lower.byte(93, 0x11);
-  lower.byte(94, 0xFF);                 // end of the list
-  lower.byte(26, 0x10);                 // LowPwrRequestSW
+  lower.byte(94, 0xFF);  // end of the list
+  lower.byte(26, 0x10);  // LowPwrRequestSW
   MemoryWriter page01(image, kCmisPage01, 128);
-  page01.words(128, {0x0301});          // inactive firmware 3.1
-  page01.byte(157, 0x03);               // Tx fault and Tx LOS flags, not Tx CDR LOL
-  page01.byte(158, 0x01);               // Rx LOS flag, not Rx CDR LOL
-  page01.byte(176, 0x01);               // media lanes of application 1
+  page01.words(128, {0x0301});  // inactive firmware 3.1
+  page01.byte(157, 0x03);       // Tx fault and Tx LOS flags, not Tx CDR LOL
+  page01.byte(158, 0x01);       // Rx LOS flag, not Rx CDR LOL
+  page01.byte(176, 0x01);       // media lanes of application 1
   page01.byte(177, 0x11);
   page01.checksum(130, 254, 255);
   MemoryWriter page11(image, kCmisPage11, 128);
@@ -111,7 +111,7 @@ TEST(CmisModel, StateApplicationsFirmwarePowerAndLaneStatus) {
   EXPECT_EQ(module.mediaType, 0x01U);
 
   ASSERT_EQ(module.laneStatus.size(), 8U);
-  const std::vector<std::string> states{"activated", "activated", "init",      "deactivated",
+  const std::vector<std::string> states{"activated", "activated", "init",        "deactivated",
                                         "activated", "activated", "initialized", "initialized"};
   for (std::size_t lane = 0; lane < 8; ++lane) {
     SCOPED_TRACE(lane + 1);

@@ -122,8 +122,8 @@ struct Application {
   unsigned mediaInterface = 0;  // code in the table the media type names
   unsigned hostLaneCount = 0;
   unsigned mediaLaneCount = 0;
-  unsigned hostLaneAssignment = 0;                  // bit n: may start at host lane n + 1
-  std::optional<unsigned> mediaLaneAssignment;      // from page 01h
+  unsigned hostLaneAssignment = 0;              // bit n: may start at host lane n + 1
+  std::optional<unsigned> mediaLaneAssignment;  // from page 01h
 };
 
 struct ModuleFlags {
@@ -133,7 +133,7 @@ struct ModuleFlags {
 };
 
 struct Firmware {
-  std::string active;                  // "3.1"
+  std::string active;                   // "3.1"
   std::optional<std::string> inactive;  // from page 01h
 };
 
@@ -155,7 +155,7 @@ struct Module {
   std::optional<Thresholds> thresholds;
   std::optional<Flags> flags;
   // Beyond the monitors.
-  std::string layout;                 // the image layout it was decoded from, "cmis-768"
+  std::string layout;                     // the image layout it was decoded from, "cmis-768"
   std::vector<std::string> missingPages;  // "01h", "a2h": pages the reader could not read
   std::vector<LaneStatus> laneStatus;
   std::optional<Sff8472Status> status;

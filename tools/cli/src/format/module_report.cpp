@@ -141,7 +141,8 @@ std::string identification(const Module& module) {
   if (module.cmisRevision) rows.push_back({"CMIS revision", *module.cmisRevision});
   if (module.moduleState) rows.push_back({"Module state", *module.moduleState});
   if (module.firmware) {
-    rows.push_back({"Firmware", module.firmware->active + " active, " + textOr(module.firmware->inactive) + " inactive"});
+    rows.push_back(
+        {"Firmware", module.firmware->active + " active, " + textOr(module.firmware->inactive) + " inactive"});
   }
   if (module.power) rows.push_back({"Power", powerText(*module.power)});
   if (module.status) {
@@ -178,7 +179,8 @@ std::string diagnosticsTable(const Module& module) {
       for (std::size_t lane = 0; lane < laneCount; ++lane) {
         const std::optional<FlagSet> laneFlags =
             lane < flags.lanes.size() ? flags.lanes[lane].*quantity.laneFlags : std::nullopt;
-        row.push_back(markedValue(diagnostics.lanes[lane].*quantity.laneValue, laneFlags, quantity.decimals, anyFlagSet));
+        row.push_back(
+            markedValue(diagnostics.lanes[lane].*quantity.laneValue, laneFlags, quantity.decimals, anyFlagSet));
       }
     } else {
       row.push_back(

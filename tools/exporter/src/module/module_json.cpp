@@ -18,9 +18,9 @@ struct Limit {
   bool module::FlagSet::*flag;
 };
 constexpr std::array<Limit, 4> kLimits = {{{"high_alarm", &module::FlagSet::highAlarm},
-                                          {"low_alarm", &module::FlagSet::lowAlarm},
-                                          {"high_warning", &module::FlagSet::highWarning},
-                                          {"low_warning", &module::FlagSet::lowWarning}}};
+                                           {"low_alarm", &module::FlagSet::lowAlarm},
+                                           {"high_warning", &module::FlagSet::highWarning},
+                                           {"low_warning", &module::FlagSet::lowWarning}}};
 
 struct LaneQuantity {
   std::string_view label;
