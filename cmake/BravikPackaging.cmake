@@ -88,7 +88,11 @@ if(TARGET bravik_exporter)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianConffiles.cmake)
   set(BRAVIK_TOOLS_CONFFILES ${PROJECT_BINARY_DIR}/generated/tools-control/conffiles)
   file(WRITE ${BRAVIK_TOOLS_CONFFILES} "/etc/bravik/exporter.yml\n")
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${BRAVIK_TOOLS_CONFFILES})
+  # With the maintainer scripts of its systemd unit: restarted on upgrade, stopped on removal.
+  set(BRAVIK_EXPORTER_SCRIPTS ${PROJECT_SOURCE_DIR}/tools/exporter/packaging/debian)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${BRAVIK_TOOLS_CONFFILES} ${BRAVIK_EXPORTER_SCRIPTS}/postinst
+      ${BRAVIK_EXPORTER_SCRIPTS}/prerm ${BRAVIK_EXPORTER_SCRIPTS}/postrm)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
 include(CPack)

@@ -326,4 +326,11 @@ void sleepFor(std::chrono::milliseconds duration) noexcept {
   if (duration > std::chrono::milliseconds::zero()) simulatedTime += duration;
 }
 
+// The locks' waits are real ones: they order threads, not simulated time.
+void waitWhileEqual(const std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept {
+  word.wait(value, std::memory_order_relaxed);
+}
+
+void wakeOne(std::atomic<std::uint32_t>& word) noexcept { word.notify_one(); }
+
 }  // namespace bravik::platform

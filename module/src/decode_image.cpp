@@ -15,25 +15,33 @@ std::string hexByte(std::uint8_t value) {
   return {'0', 'x', kDigits[value >> 4U], kDigits[value & 0x0FU]};
 }
 
-std::string pageName(std::uint8_t page) {
-  constexpr std::string_view kDigits = "0123456789abcdef";
-  return {kDigits[page >> 4U], kDigits[page & 0x0FU], 'h'};
+// The pages the reader names missing and those of the layout past the image's end, in page order.
+std::vector<std::uint8_t> missingPagesOf(const ImageLayout& layout, std::size_t size, const ReadFacts& read) {
+  std::vector<std::uint8_t> pages = read.missingPages;
+  for (const PageInImage& page : layout.upperPages) {
+    if (page.imageOffset + kUpperPageSize > size) pages.push_back(page.page);
+  }
+  std::ranges::sort(pages);
+  const auto [first, last] = std::ranges::unique(pages);
+  pages.erase(first, last);
+  return pages;
 }
 
-// The missing pages that the layout holds, by name, in image order.
-std::vector<std::string> missingNames(const ImageLayout& layout, const MissingPages& missing) {
-  std::vector<std::string> names;
-  for (const PageInImage& page : layout.upperPages) {
-    if (std::ranges::find(missing.upperPages, page.page) != missing.upperPages.end())
-      names.push_back(pageName(page.page));
+// What the memory of a module without supply shows is no measurement.
+void withoutMeasurements(Module& module) {
+  if (module.diagnostics) {
+    module.diagnostics->temperatureC.reset();
+    module.diagnostics->supplyV.reset();
+    for (LaneMonitors& lane : module.diagnostics->lanes) lane = LaneMonitors{};
   }
-  if (layout.diagnostics && missing.diagnostics) names.emplace_back("a2h");
-  return names;
+  module.flags.reset();
+  for (LaneStatus& lane : module.laneStatus) lane = LaneStatus{{}, {}, {}, {}, {}, lane.dataPathState};
+  module.status.reset();
 }
 
 }  // namespace
 
-Decoded decodeModule(std::span<const std::uint8_t> image, const MissingPages& missing) {
+Decoded decodeModule(std::span<const std::uint8_t> image, const ReadFacts& read) {
   if (image.empty()) return DecodeError{"empty image", std::nullopt};
   if (image.size() < kFirstBytes) {
     return DecodeError{"truncated image: " + std::to_string(image.size()) + " bytes", std::nullopt};
@@ -48,6 +56,7 @@ Decoded decodeModule(std::span<const std::uint8_t> image, const MissingPages& mi
                            " bytes)",
                        identifier};
   }
+  const std::vector<std::uint8_t> missing = missingPagesOf(*layout, image.size(), read);
   ImageView view(image, *layout, missing);
   Module module;
   switch (kind->standard) {
@@ -57,7 +66,9 @@ Decoded decodeModule(std::span<const std::uint8_t> image, const MissingPages& mi
   }
   module.connectorName = connectorNameOf(static_cast<std::uint8_t>(module.connector));
   module.layout = layout->name;
-  module.missingPages = missingNames(*layout, missing);
+  module.missingPages = missing;
+  module.powered = read.powered;
+  if (read.powered == false) withoutMeasurements(module);
   return module;
 }
 

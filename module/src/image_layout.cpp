@@ -29,9 +29,17 @@ constexpr std::array kLayouts{
 }  // namespace
 
 const ImageLayout* imageLayoutOf(Standard standard, std::size_t size) {
-  const auto found = std::ranges::find_if(
-      kLayouts, [&](const ImageLayout& layout) { return layout.standard == standard && layout.size == size; });
-  return found == kLayouts.end() ? nullptr : &*found;
+  const ImageLayout* longest = nullptr;
+  for (const ImageLayout& layout : kLayouts) {
+    if (layout.standard != standard) continue;
+    if (layout.size == size) return &layout;
+    if (longest == nullptr || layout.size > longest->size) longest = &layout;
+  }
+  // A read that stopped at a page which did not take: the pages it has, in the longest layout's
+  // order, which every layout of the standard shares up to the cut.
+  const bool cutShort = longest != nullptr && !longest->upperPages.empty() && size > kFirstBytes &&
+                        size < longest->size && size % kUpperPageSize == 0;
+  return cutShort ? longest : nullptr;
 }
 
 std::string layoutSizes(Standard standard) {
@@ -45,7 +53,8 @@ std::string layoutSizes(Standard standard) {
   return text.empty() ? last : text + " or " + last;
 }
 
-ImageView::ImageView(std::span<const std::uint8_t> image, const ImageLayout& layout, const MissingPages& missing)
+ImageView::ImageView(std::span<const std::uint8_t> image, const ImageLayout& layout,
+                     std::span<const std::uint8_t> missing)
     : image_(image), layout_(layout), missing_(missing) {}
 
 MemoryPage ImageView::lower() const {
@@ -55,14 +64,14 @@ MemoryPage ImageView::lower() const {
 
 std::optional<MemoryPage> ImageView::upperPage(std::uint8_t page) const {
   if (flat_ && page != 0x00) return std::nullopt;
-  if (std::ranges::find(missing_.upperPages, page) != missing_.upperPages.end()) return std::nullopt;
+  if (std::ranges::find(missing_, page) != missing_.end()) return std::nullopt;
   const auto found = std::ranges::find(layout_.upperPages, page, &PageInImage::page);
   if (found == layout_.upperPages.end()) return std::nullopt;
   return pageOf(image_, found->imageOffset, kUpperPageSize, kUpperPageSize);
 }
 
 std::optional<MemoryPage> ImageView::diagnostics() const {
-  if (!layout_.diagnostics || missing_.diagnostics) return std::nullopt;
+  if (!layout_.diagnostics) return std::nullopt;
   return pageOf(image_, kFirstBytes, kDiagnosticsSize, 0);
 }
 

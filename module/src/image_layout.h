@@ -30,16 +30,18 @@ struct ImageLayout {
   bool diagnostics;                         // SFF-8472: device 0xA2 at 256-511
 };
 
+// The layout of an image of `size` bytes: the one of that length, or for a paged standard's image
+// cut short at a page boundary, its longest layout (the caller names the pages cut off).
 const ImageLayout* imageLayoutOf(Standard standard, std::size_t size);
 
 // "256, 512, 640 or 768": the lengths of the standard's layouts, for an error text.
 std::string layoutSizes(Standard standard);
 
-// The pages of one image as its layout places them; a page the layout does not hold, that the
-// reader names missing, or past page 00h of a flat memory is no page.
+// The pages of one image as its layout places them; a page the layout does not hold, the image
+// does not reach, the reader names missing, or past page 00h of a flat memory is no page.
 class ImageView {
  public:
-  ImageView(std::span<const std::uint8_t> image, const ImageLayout& layout, const MissingPages& missing);
+  ImageView(std::span<const std::uint8_t> image, const ImageLayout& layout, std::span<const std::uint8_t> missing);
 
   // Bytes 0-127 (SFF-8636, CMIS) or 0xA0 bytes 0-255 (SFF-8472), addressed from 0.
   [[nodiscard]] MemoryPage lower() const;
@@ -53,7 +55,7 @@ class ImageView {
  private:
   std::span<const std::uint8_t> image_;
   const ImageLayout& layout_;
-  const MissingPages& missing_;
+  std::span<const std::uint8_t> missing_;
   bool flat_ = false;
 };
 

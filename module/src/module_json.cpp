@@ -193,7 +193,6 @@ Json moduleObject(const Module& module) {
 
   json[key::kConnectorName] = module.connectorName;
   json[key::kLayout] = module.layout;
-  json[key::kMissingPages] = module.missingPages;
   json[key::kLaneStatus] = laneStatus(module.laneStatus);
   if (sff8472) json[key::kStatus] = optional(module.status, status);
   if (!sff8472) json[key::kPower] = optional(module.power, power);
@@ -207,6 +206,9 @@ Json moduleObject(const Module& module) {
     json[key::kApplications] = optional(module.applications, applications);
     json[key::kFirmware] = optional(module.firmware, firmware);
   }
+  // What the read through the board found, last, as the tools have always added it.
+  json[key::kMissingPages] = module.missingPages;
+  json[key::kPowered] = optional(module.powered);
   return json;
 }
 

@@ -8,10 +8,13 @@ declare -A bravik_step_packages=(
   [library]="cmake make g++ binutils"
   # A native build with the tools, the tests and the benchmarks' smoke runs (native, sanitize,
   # tsan): the simulator's and the tests' libraries, Python for the test drivers, ethtool, tshark
-  # and Prometheus for the tests that compare against them, help2man for the manual pages.
+  # and Prometheus for the tests that compare against them, help2man for the manual pages; the
+  # exporter's HTTPS server (cpp-httplib, OpenSSL, zlib, libxcrypt for bcrypt), curl and openssl
+  # for its tests.
   [native]="python3 python3-pytest googletest libasio-dev libcli11-dev nlohmann-json3-dev libbenchmark-dev
             ethtool tshark wireshark-common help2man groff-base prometheus-cpp-dev libyaml-cpp-dev prometheus
-            python3-yaml python3-setuptools python3-wheel pkg-config"
+            python3-yaml python3-setuptools python3-wheel pkg-config
+            libcpp-httplib-dev libbrotli-dev libssl-dev zlib1g-dev libcrypt-dev openssl curl"
   # Bravik.dll cross-built and its tests under Wine, with the test of an MSVC-style consumer.
   [windows]="g++-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 wine wine64 clang llvm lld"
   [fuzz]="clang libclang-rt-14-dev llvm lld"

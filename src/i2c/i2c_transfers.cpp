@@ -45,7 +45,7 @@ bool sendWriteSegment(const link::SlotCall& call, const CallerBytes& bytes,
         writeHeader(frame, kDirectionWrite, static_cast<std::uint8_t>(data.size()), bytes);
         std::ranges::copy(data, frame.begin() + kDataOffset);
       },
-      reply, link::ReplyShape{link::ReplyKind::i2cWrite, kWriteReplyBytes, frameReplySize(data.size())});
+      reply, link::ReplyShape{link::ReplyKind::i2cWrite, kWriteReplyBytes, frameReplySize(data.size()), data.size()});
 }
 
 }  // namespace
@@ -74,7 +74,7 @@ BRAVIK_API uint8_t I2C_Read(uint16_t connIndex, uint8_t prefixByte, uint8_t head
   const std::size_t needed = i2c::frameReplySize(byteCount);
   const bool succeeded = link::exchangeRequest(
       call, [&](link::RequestFrame& frame) { i2c::writeHeader(frame, i2c::kDirectionRead, byteCount, bytes); }, reply,
-      link::ReplyShape{link::ReplyKind::i2cRead, needed, needed});
+      link::ReplyShape{link::ReplyKind::i2cRead, needed, needed, byteCount});
   std::copy_n(reply.begin(), byteCount, readBuffer);
   return link::resultFlag(succeeded);
 }

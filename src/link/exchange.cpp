@@ -26,24 +26,55 @@ bool sendWhole(platform::Socket socket, std::span<const std::uint8_t> frame, pla
   return true;
 }
 
-// Gathers the reply: until `needed` bytes are in, within the deadline; then on to `expected`,
-// waiting at most the settle time for each further piece; and, once the reply has shown itself
-// longer than expected, on until the board has been quiet for the settle time, so that no piece
-// of it trails into the next exchange. `received` counts the bytes, also on failure. Once the
-// needed bytes are in, the reply is what came by then, however the wait for more ended.
-bool receiveReply(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t needed, std::size_t expected,
-                  platform::Deadline deadline, platform::WaitMode mode, std::size_t& received) noexcept {
-  const platform::IoResult first = platform::receiveFirst(socket, reply, deadline, mode);
-  if (first.status != platform::IoStatus::transferred) return false;
-  received = first.bytes;
+// Takes the bytes that the latest reply still owes off the head of what arrives, within the
+// deadline; what came past them is moved to the front of `reply`, and `surplus` counts it.
+[[gnu::noinline]] bool takeOwedBytes(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t owed,
+                                     platform::Deadline deadline, std::size_t& surplus) noexcept {
+  while (owed != 0) {
+    const platform::IoResult piece = platform::receiveMore(socket, reply, deadline);
+    if (piece.status != platform::IoStatus::transferred) return false;
+    if (piece.bytes <= owed) {
+      owed -= piece.bytes;
+      continue;
+    }
+    surplus = piece.bytes - owed;
+    std::copy_n(reply.begin() + static_cast<std::ptrdiff_t>(owed), surplus, reply.begin());
+    owed = 0;
+  }
+  return true;
+}
+
+// Gathers the reply: first the bytes the latest reply owes, which are dropped; then until
+// `needed` bytes are in, within the deadline; then on to the expected size, waiting at most the
+// settle time for each further piece. A reply of a size the board has not shown yet (or whose
+// size is in doubt), and one longer than expected, are gathered on until the board has been
+// quiet for the settle time, so that the whole of it is known and none of it trails into the
+// next exchange. Once the needed bytes are in, the reply is what came by then,
+// however the wait for more ended.
+bool receiveReply(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t needed, const ReplyTarget& target,
+                  platform::Deadline deadline, platform::WaitMode mode, GatheredReply& gathered) noexcept {
+  std::size_t received = 0;
+  if (target.owed != 0 && !takeOwedBytes(socket, reply, target.owed, deadline, received)) return false;
+  if (received == 0) {
+    const platform::IoResult first = platform::receiveFirst(socket, reply, deadline, mode);
+    if (first.status != platform::IoStatus::transferred) return false;
+    received = first.bytes;
+  }
+  const std::size_t expected = target.expected;
+  bool untilQuiet = !target.known;
   while (received < reply.size()) {
     const bool neededIn = received >= needed;
-    if (neededIn && received == expected) break;
+    untilQuiet = untilQuiet || received > expected;
+    if (neededIn && received == expected && !untilQuiet) break;
     const platform::IoResult piece = platform::receiveMore(
         socket, reply.subspan(received), neededIn ? std::min(deadline, platform::now() + replySettle()) : deadline);
-    if (piece.status != platform::IoStatus::transferred) return neededIn;
+    if (piece.status != platform::IoStatus::transferred) {
+      gathered.received = received;
+      return neededIn;
+    }
     received += piece.bytes;
   }
+  gathered.received = received;
   return received >= needed;
 }
 
@@ -82,11 +113,16 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
     const platform::Deadline deadline = platform::now() + call.replyWait();
     ReplyExpectations& expectations = call.replyExpectations();
     expectations.lateBytesDiscarded(platform::discardPending(call.socket()));
-    const std::size_t expected = std::clamp(expectations.expectedBytes(shape), needed, reply.size());
+    ReplyTarget target = expectations.targetFor(shape);
+    target.expected = std::clamp(target.expected, needed, reply.size());
     platform::WaitMode mode = call.waitMode();
-    succeeded = sendWhole(call.socket(), frame, deadline, mode) &&
-                receiveReply(call.socket(), reply, needed, expected, deadline, mode, received);
-    expectations.exchangeEnded(shape, received, succeeded);
+    GatheredReply gathered;
+    gathered.complete = sendWhole(call.socket(), frame, deadline, mode) &&
+                        receiveReply(call.socket(), reply, needed, target, deadline, mode, gathered);
+    // A Disconnect from another thread during the exchange fails it, also when the reply had
+    // come by the time the shutdown ended the wait for more.
+    succeeded = expectations.exchangeEnded(shape, target, gathered) && !call.disconnected();
+    received = gathered.received;
   }
   mergeReply(reply, received, needed);
   return succeeded;

@@ -1,7 +1,9 @@
 // Where a reply ends. The protocol gives a reply no length, and a board may send one in pieces,
-// so each connection keeps, for every kind of exchange, the reply size its board has shown: an
-// exchange gathers that many bytes, so that no piece of its reply trails into the next exchange,
-// where it would be decoded as that exchange's reply.
+// so each connection keeps the reply size its board has shown for each kind of exchange and
+// transfer byte count, and the bytes that its latest reply still owes: an exchange first takes
+// the owed bytes off the head of what arrives, then gathers exactly the size it expects, so that
+// no piece of one reply is decoded as the next. A reply that does not fit a size the board has
+// shown fails its call instead of being guessed at.
 #pragma once
 
 #include <array>
@@ -13,7 +15,6 @@ namespace bravik::link {
 
 // The kinds of exchange whose replies a board may size differently.
 enum class ReplyKind : std::uint8_t { registerRead, registerWrite, i2cRead, i2cWrite };
-inline constexpr std::size_t kReplyKindCount = 4;
 
 // What one exchange asks of its reply.
 struct ReplyShape {
@@ -23,10 +24,12 @@ struct ReplyShape {
   // The size that the frame's kind gives a reply before the board has shown another: a register
   // frame's 3 bytes, an I2C frame's count (at least 1).
   std::size_t frameSize;
+  // The transfer's byte count, which may decide the board's reply size: an I2C frame's count
+  // (0 to 255, a write segment's at most 64); 0 for a register frame.
+  std::size_t count = 0;
 };
 
-// How long an exchange whose needed bytes are in waits for each further piece of a reply that
-// its connection expects to be longer, before it decides that the board sent less.
+// How long an exchange whose needed bytes are in waits for each further piece of its reply.
 inline constexpr std::chrono::milliseconds kReplySettle{30};
 
 [[nodiscard]] std::chrono::milliseconds replySettle() noexcept;
@@ -34,70 +37,71 @@ inline constexpr std::chrono::milliseconds kReplySettle{30};
 // Internal test hook, not exported: changes the settle time of every exchange from now on.
 void setReplySettleForTesting(std::chrono::milliseconds settle) noexcept;
 
-// Replies shorter than expected that, in a row, teach a connection the smaller size.
-inline constexpr std::uint8_t kShortRepliesToLearn = 3;
+// What an exchange is to gather, decided before its request goes out.
+struct ReplyTarget {
+  std::size_t expected;  // reply bytes, never fewer than the exchange needs
+  std::size_t owed;      // bytes of the latest reply still to come, to be taken off the head first
+  // The board has shown this size: a reply of any other size fails. Otherwise the reply is
+  // gathered until the board has been quiet for the settle time, and shows the size.
+  bool known;
+};
 
-// The reply sizes one connection's board has shown, and the end of its latest exchange. Read and
-// changed only by the call that holds the connection's slot.
+// How the gathering of one reply ended.
+struct GatheredReply {
+  std::size_t received = 0;  // reply bytes, after the owed ones
+  bool complete = false;     // the needed bytes came
+};
+
+// The reply sizes one connection's board has shown, and what its latest reply still owes. Read
+// and changed only by the call that holds the connection's slot; each Connect starts afresh.
 class ReplyExpectations {
  public:
-  // Bytes to gather for an exchange of this shape: never fewer than it needs.
-  [[nodiscard]] std::size_t expectedBytes(const ReplyShape& shape) const noexcept {
-    const Learned& learned = of(shape.kind);
-    const std::size_t size = learned.size != 0 ? learned.size : shape.frameSize;
-    return size > shape.needed ? size : shape.needed;
+  [[nodiscard]] ReplyTarget targetFor(const ReplyShape& shape) const noexcept {
+    const std::uint16_t size = sizes_[entryOf(shape)];
+    const std::size_t guess = size != 0 ? size : shape.frameSize;
+    return {guess > shape.needed ? guess : shape.needed, owed_, size != 0 && !doubted(shape)};
   }
 
-  // An exchange ended with `received` bytes of its reply in, whether or not it succeeded.
-  // `gathered` tells that it had its needed bytes and then waited out the settle time, so
-  // `received` is the whole reply as far as this connection can tell.
-  void exchangeEnded(const ReplyShape& shape, std::size_t received, bool gathered) noexcept {
-    if (!gathered) {
-      latest_.known = false;  // a failed exchange shows nothing of the board's reply size
-      return;
-    }
-    const std::size_t expected = expectedBytes(shape);
-    latest_ = {true, shape.kind, expected, received};
-    if (received == expected) {
-      endShortRun(of(shape.kind));
-    } else {
-      replySizeDiffered(shape.kind, expected, received);
-    }
-  }
+  // Whether the exchange succeeds with the reply it gathered; learns from it either way.
+  [[nodiscard]] bool exchangeEnded(const ReplyShape& shape, const ReplyTarget& target,
+                                   const GatheredReply& reply) noexcept;
 
-  // `count` bytes were waiting before the next request went out: the tail of the latest reply,
-  // which came later than its exchange waited.
+  // `count` bytes were waiting before the next request went out: what the latest reply owed,
+  // and past that a tail that came later than its exchange waited.
   void lateBytesDiscarded(std::size_t count) noexcept {
-    if (count != 0 && latest_.known) lateTailArrived(count);
+    if (count != 0) lateTailArrived(count);
   }
+
+  // Bytes of the latest reply that the next exchange is to take off the head of its reply.
+  [[nodiscard]] std::size_t owed() const noexcept { return owed_; }
 
  private:
-  struct Learned {
-    std::size_t size = 0;          // 0: the frame's own size
-    std::size_t largestShort = 0;  // of the replies in the current run of short ones
-    std::uint8_t shortRun = 0;
-  };
-  // The latest exchange, when it had its reply: what it expected and what it took.
-  struct LatestExchange {
-    bool known = false;
-    ReplyKind kind{};
-    std::size_t expected = 0;
-    std::size_t received = 0;
-  };
+  // One entry per register kind, per I2C read count (0 to 255), per I2C write segment count (0 to 64).
+  static constexpr std::size_t kReadCounts = 256;
+  static constexpr std::size_t kWriteCounts = 65;
+  static constexpr std::size_t kEntries = 2 + kReadCounts + kWriteCounts;
+  static constexpr std::size_t kNoEntry = kEntries;
 
-  [[nodiscard]] Learned& of(ReplyKind kind) noexcept { return learned_[static_cast<std::size_t>(kind)]; }
-  [[nodiscard]] const Learned& of(ReplyKind kind) const noexcept { return learned_[static_cast<std::size_t>(kind)]; }
-  void showedSize(ReplyKind kind, std::size_t size) noexcept;
-  void replySizeDiffered(ReplyKind kind, std::size_t expected, std::size_t received) noexcept;
-  void lateTailArrived(std::size_t count) noexcept;
-  // A reply of the expected size ends a run of short ones.
-  static void endShortRun(Learned& learned) noexcept {
-    learned.shortRun = 0;
-    learned.largestShort = 0;
+  [[nodiscard]] static std::size_t entryOf(const ReplyShape& shape) noexcept {
+    switch (shape.kind) {
+      case ReplyKind::registerRead: return 0;
+      case ReplyKind::registerWrite: return 1;
+      case ReplyKind::i2cRead: return 2 + (shape.count < kReadCounts ? shape.count : kReadCounts - 1);
+      case ReplyKind::i2cWrite: return 2 + kReadCounts + (shape.count < kWriteCounts ? shape.count : kWriteCounts - 1);
+    }
+    return 0;
   }
+  [[nodiscard]] bool doubted(const ReplyShape& shape) const noexcept { return doubted_ == entryOf(shape); }
+  void learn(std::size_t entry, std::size_t size) noexcept;
+  void lateTailArrived(std::size_t count) noexcept;
 
-  std::array<Learned, kReplyKindCount> learned_{};
-  LatestExchange latest_{};
+  std::array<std::uint16_t, kEntries> sizes_{};  // 0: not shown yet
+  std::uint16_t owed_ = 0;
+  // The entry whose size a reply of another size put in doubt: its next exchange learns it anew.
+  std::size_t doubted_ = kNoEntry;
+  // The entry of the latest exchange that ended with a whole reply as far as it could tell, for
+  // a tail that the drain finds after it.
+  std::size_t latestEntry_ = kNoEntry;
 };
 
 }  // namespace bravik::link

@@ -101,6 +101,8 @@ class SlotCall {
   // How the connection's exchanges begin their waits, and how long each waits in all.
   [[nodiscard]] platform::WaitMode waitMode() const noexcept { return waitMode_; }
   [[nodiscard]] std::chrono::milliseconds replyWait() const noexcept { return replyWait_; }
+  // Whether a Disconnect has taken the call's socket from the slot since the call began.
+  [[nodiscard]] bool disconnected() const noexcept { return slot_->socket.load(std::memory_order_relaxed) != socket_; }
   // The reply sizes of the slot's connection; only for a call that holds a socket.
   [[nodiscard]] ReplyExpectations& replyExpectations() const noexcept { return slot_->replies; }
   // The slot's own copy of the frame it sends; only for a call that holds a socket.

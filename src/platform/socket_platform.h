@@ -4,6 +4,7 @@
 // in-memory sockets of fuzz/memory_sockets. Nothing else in the library knows which one it is.
 #pragma once
 
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -108,5 +109,12 @@ void shutDown(Socket socket) noexcept;
 
 // Pauses the calling thread.
 void sleepFor(std::chrono::milliseconds duration) noexcept;
+
+// The system's wait on a word of memory, for the library's locks: sleeps while `word` holds
+// `value`, and may return without a wake-up. A wakeOne() that follows a change of the word is
+// never lost: the word is compared again inside the system's wait. wakeOne() wakes at least one
+// thread that sleeps on the word, if any.
+void waitWhileEqual(const std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept;
+void wakeOne(std::atomic<std::uint32_t>& word) noexcept;
 
 }  // namespace bravik::platform

@@ -260,4 +260,11 @@ void sleepFor(std::chrono::milliseconds duration) noexcept {
   }
 }
 
+// std::atomic's own wait: a futex on Linux, which compares the word in the kernel.
+void waitWhileEqual(const std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept {
+  word.wait(value, std::memory_order_relaxed);
+}
+
+void wakeOne(std::atomic<std::uint32_t>& word) noexcept { word.notify_one(); }
+
 }  // namespace bravik::platform

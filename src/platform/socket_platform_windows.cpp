@@ -315,4 +315,43 @@ void sleepFor(std::chrono::milliseconds duration) noexcept {
   ::Sleep(milliseconds <= 0 ? 0 : static_cast<DWORD>(milliseconds));
 }
 
+// The wait on a word: a slim reader-writer lock and a condition variable, shared by the words
+// whose addresses fall in one bucket. The waiter reads the word under the bucket's lock and
+// sleeps releasing it; the waker takes the lock after the word changed, so it cannot slip between
+// the waiter's read and its sleep, and wakes every sleeper of the bucket, each of which reads its
+// own word again. std::atomic's wait is not used: MinGW's C++ library has no system wait of its
+// own and builds one that reads the word outside its mutex and signals without it, which can
+// lose a wake-up and leave a lock's waiter asleep for good.
+namespace {
+
+struct WordSleepers {
+  SRWLOCK lock = SRWLOCK_INIT;
+  CONDITION_VARIABLE changed = CONDITION_VARIABLE_INIT;
+};
+
+constexpr std::size_t kSleeperBuckets = 16;
+WordSleepers wordSleepers[kSleeperBuckets];
+
+WordSleepers& sleepersOf(const void* word) noexcept {
+  return wordSleepers[(reinterpret_cast<std::uintptr_t>(word) / alignof(std::uint32_t)) % kSleeperBuckets];
+}
+
+}  // namespace
+
+void waitWhileEqual(const std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept {
+  WordSleepers& sleepers = sleepersOf(&word);
+  ::AcquireSRWLockExclusive(&sleepers.lock);
+  while (word.load(std::memory_order_relaxed) == value) {
+    static_cast<void>(::SleepConditionVariableSRW(&sleepers.changed, &sleepers.lock, INFINITE, 0));
+  }
+  ::ReleaseSRWLockExclusive(&sleepers.lock);
+}
+
+void wakeOne(std::atomic<std::uint32_t>& word) noexcept {
+  WordSleepers& sleepers = sleepersOf(&word);
+  ::AcquireSRWLockExclusive(&sleepers.lock);
+  ::ReleaseSRWLockExclusive(&sleepers.lock);
+  ::WakeAllConditionVariable(&sleepers.changed);
+}
+
 }  // namespace bravik::platform

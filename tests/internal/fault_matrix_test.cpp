@@ -23,6 +23,7 @@ constexpr auto kWait = 300ms;
 struct Operation {
   const char* name;
   std::size_t replyBytes;
+  bool registerRead;  // of the same kind as the next call
   std::function<bool(std::uint16_t slot, const Bytes& reply, std::uint8_t& flag)> run;
 };
 
@@ -30,31 +31,31 @@ std::uint16_t wordOf(const Bytes& reply) { return static_cast<std::uint16_t>(rep
 
 const std::vector<Operation>& operations() {
   static const std::vector<Operation> all = {
-      {"register read", 3,
+      {"register read", 3, true,
        [](std::uint16_t slot, const Bytes& reply, std::uint8_t& flag) {
          std::uint16_t word = 0;
          flag = AccessBoardRegister(slot, 0, 1, 7, &word);
          return word == wordOf(reply);
        }},
-      {"Get_VCC", 3,
+      {"Get_VCC", 3, true,
        [](std::uint16_t slot, const Bytes& reply, std::uint8_t& flag) {
          double volts = -1;
          flag = Get_VCC(slot, 0, &volts);
          return volts == wordOf(reply) / 256.0;
        }},
-      {"register write", 1,
+      {"register write", 1, false,
        [](std::uint16_t slot, const Bytes&, std::uint8_t& flag) {
          std::uint16_t word = 0x1234;
          flag = AccessBoardRegister(slot, 1, 0, 7, &word);
          return word == 0x1234;
        }},
-      {"I2C read", 8,
+      {"I2C read", 8, false,
        [](std::uint16_t slot, const Bytes& reply, std::uint8_t& flag) {
          std::uint8_t buffer[8] = {};
          flag = I2C_Read(slot, 0, 0x50, 8, buffer, 1, 1);
          return std::equal(std::begin(buffer), std::end(buffer), reply.begin());
        }},
-      {"I2C write", 1,
+      {"I2C write", 1, false,
        [](std::uint16_t slot, const Bytes&, std::uint8_t& flag) {
          const std::uint8_t data[5] = {1, 2, 3, 4, 5};
          flag = I2C_Write(slot, 0, 0x50, data, 5, 1, 1);
@@ -64,7 +65,10 @@ const std::vector<Operation>& operations() {
   return all;
 }
 
-enum class Next { works, fails };
+// What the next call on the slot, a register read, gives. A first reply longer than its frame's
+// size shows the connection that size as the board's for its kind: where the two calls are of
+// one kind, the next reply of 3 bytes then does not fit, and may fail, but is never wrong.
+enum class Next { works, fails, mayFailIfSameKind };
 
 struct Behaviour {
   std::string name;
@@ -98,8 +102,8 @@ std::vector<Behaviour> behaviours(std::size_t needed) {
          longer.insert(longer.end(), {0xEE, 0xEE, 0xEE});
          return longer;
        }()),
-       1, Next::works},
-      {"surplus after the reply", Answer::inPieces({reply, Bytes(7, 0xEE)}, 10ms), 1, Next::works},
+       1, Next::mayFailIfSameKind},
+      {"surplus after the reply", Answer::inPieces({reply, Bytes(7, 0xEE)}, 10ms), 1, Next::mayFailIfSameKind},
       {"closed before the reply", Answer::close(), 0, Next::fails},
       {"closed after the reply", Answer::replyThenClose(reply), 1, Next::fails},
       {"silence", Answer::silence(), 0, Next::works},
@@ -109,7 +113,7 @@ std::vector<Behaviour> behaviours(std::size_t needed) {
   for (const std::size_t size : {std::size_t{1024}, std::size_t{1025}, std::size_t{4096}}) {
     Bytes big = replyBytes(size);
     std::copy(reply.begin(), reply.end(), big.begin());
-    all.push_back({"reply of " + std::to_string(size) + " bytes", Answer::reply(big), 1, Next::works});
+    all.push_back({"reply of " + std::to_string(size) + " bytes", Answer::reply(big), 1, Next::mayFailIfSameKind});
   }
   for (std::size_t split = 1; split < needed; ++split) {
     const Bytes head(reply.begin(), reply.begin() + static_cast<std::ptrdiff_t>(split));
@@ -147,7 +151,11 @@ TEST_F(FaultMatrix, EveryCallAgainstEveryBoardBehaviour) {
 
       std::uint16_t word = 0;
       const std::uint8_t nextFlag = AccessBoardRegister(kSlot, 0, 0, 1, &word);
-      if (behaviour.next == Next::works) {
+      if (behaviour.next == Next::mayFailIfSameKind && operation.registerRead) {
+        if (nextFlag == 1) {
+          EXPECT_EQ(word, 0x04D2) << "success with a wrong output";
+        }
+      } else if (behaviour.next != Next::fails) {
         EXPECT_EQ(nextFlag, 1);
         EXPECT_EQ(word, 0x04D2);
       } else {

@@ -1,4 +1,5 @@
-// What a connection learns of its board's reply sizes, exchange by exchange.
+// What a connection learns of its board's reply sizes, exchange by exchange, and what a reply
+// that does not fit them does.
 #include <gtest/gtest.h>
 
 #include "link/reply_framing.h"
@@ -8,69 +9,116 @@ namespace {
 
 constexpr ReplyShape kRegisterRead{ReplyKind::registerRead, 3, 3};
 constexpr ReplyShape kRegisterWrite{ReplyKind::registerWrite, 1, 3};
-constexpr ReplyShape i2cWrite(std::size_t count) { return {ReplyKind::i2cWrite, 1, count}; }
-constexpr ReplyShape i2cRead(std::size_t count) { return {ReplyKind::i2cRead, count, count}; }
+constexpr ReplyShape i2cWrite(std::size_t count) { return {ReplyKind::i2cWrite, 1, count, count}; }
+constexpr ReplyShape i2cRead(std::size_t count) { return {ReplyKind::i2cRead, count, count, count}; }
 
-TEST(ReplyExpectations, AtFirstEveryReplyIsAsLongAsItsFrameKindGives) {
+// One exchange of `shape` whose reply brought `received` bytes after the owed ones.
+bool exchange(ReplyExpectations& expectations, const ReplyShape& shape, std::size_t received, bool complete = true) {
+  const ReplyTarget target = expectations.targetFor(shape);
+  return expectations.exchangeEnded(shape, target, GatheredReply{received, complete});
+}
+
+TEST(ReplyExpectations, AtFirstEveryReplyIsAsLongAsItsFrameKindGivesAndNoSizeIsKnown) {
   const ReplyExpectations fresh;
-  EXPECT_EQ(fresh.expectedBytes(kRegisterRead), 3u);
-  EXPECT_EQ(fresh.expectedBytes(kRegisterWrite), 3u);
-  EXPECT_EQ(fresh.expectedBytes(i2cWrite(64)), 64u);
-  EXPECT_EQ(fresh.expectedBytes(i2cRead(16)), 16u);
-}
-
-TEST(ReplyExpectations, ShorterRepliesTeachTheSmallerSizeOnlyWhenTheBoardKeepsToThem) {
-  ReplyExpectations expectations;
-  // One short reply, then a whole one: a piece that came late, nothing learned.
-  expectations.exchangeEnded(kRegisterWrite, 1, true);
-  expectations.exchangeEnded(kRegisterWrite, 3, true);
-  expectations.exchangeEnded(kRegisterWrite, 1, true);
-  expectations.exchangeEnded(kRegisterWrite, 1, true);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterWrite), 3u);
-  expectations.exchangeEnded(kRegisterWrite, 1, true);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterWrite), 1u);
-  // Each kind learns on its own.
-  EXPECT_EQ(expectations.expectedBytes(kRegisterRead), 3u);
-  // An I2C board that acknowledges every segment with one byte, whatever its length.
-  for (int segment = 0; segment < 3; ++segment) expectations.exchangeEnded(i2cWrite(64), 1, true);
-  EXPECT_EQ(expectations.expectedBytes(i2cWrite(64)), 1u);
-  EXPECT_EQ(expectations.expectedBytes(i2cWrite(10)), 1u);
-}
-
-TEST(ReplyExpectations, ALongerReplyRaisesTheSizeAtOnce) {
-  ReplyExpectations expectations;
-  for (int reply = 0; reply < 3; ++reply) expectations.exchangeEnded(kRegisterWrite, 1, true);
-  expectations.exchangeEnded(kRegisterWrite, 3, true);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterWrite), 3u);
-  expectations.exchangeEnded(kRegisterRead, 8, true);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterRead), 8u);
-  // Never fewer than an exchange needs.
-  for (int reply = 0; reply < 3; ++reply) expectations.exchangeEnded(i2cRead(2), 1, true);
-  EXPECT_EQ(expectations.expectedBytes(i2cRead(32)), 32u);
-}
-
-TEST(ReplyExpectations, LateBytesBeforeTheNextRequestCountForTheReplyTheyEnd) {
-  ReplyExpectations expectations;
-  // A write reply whose tail came later than the settle time: the board's size is 3 after all.
-  for (int reply = 0; reply < 3; ++reply) {
-    expectations.exchangeEnded(kRegisterWrite, 1, true);
-    expectations.lateBytesDiscarded(2);
+  for (const ReplyShape& shape : {kRegisterRead, kRegisterWrite, i2cWrite(64), i2cRead(16)}) {
+    const ReplyTarget target = fresh.targetFor(shape);
+    EXPECT_EQ(target.expected, shape.frameSize);
+    EXPECT_FALSE(target.known);
+    EXPECT_EQ(target.owed, 0u);
   }
-  EXPECT_EQ(expectations.expectedBytes(kRegisterWrite), 3u);
-  // A read reply whose tail came late: it is longer.
-  expectations.exchangeEnded(kRegisterRead, 3, true);
-  expectations.lateBytesDiscarded(4);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterRead), 7u);
-  // After a failed exchange, bytes waiting are the late reply, which says nothing of the size.
-  expectations.exchangeEnded(kRegisterRead, 0, false);
-  expectations.lateBytesDiscarded(100);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterRead), 7u);
 }
 
-TEST(ReplyExpectations, AFailedExchangeTeachesNothing) {
+TEST(ReplyExpectations, TheFirstReplyOfEachKindAndCountShowsItsSize) {
   ReplyExpectations expectations;
-  for (int reply = 0; reply < 5; ++reply) expectations.exchangeEnded(kRegisterWrite, 0, false);
-  EXPECT_EQ(expectations.expectedBytes(kRegisterWrite), 3u);
+  EXPECT_TRUE(exchange(expectations, kRegisterWrite, 1));
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 8));
+  // I2C sizes go by the transfer's count: replies of count + 1, and segments answered by 1 byte.
+  EXPECT_TRUE(exchange(expectations, i2cRead(128), 129));
+  EXPECT_TRUE(exchange(expectations, i2cRead(1), 2));
+  EXPECT_TRUE(exchange(expectations, i2cWrite(8), 1));
+  EXPECT_TRUE(exchange(expectations, i2cWrite(1), 1));
+  const struct {
+    ReplyShape shape;
+    std::size_t size;
+  } shown[] = {{kRegisterWrite, 1}, {kRegisterRead, 8}, {i2cRead(128), 129},
+               {i2cRead(1), 2},     {i2cWrite(8), 1},   {i2cWrite(1), 1}};
+  for (const auto& entry : shown) {
+    const ReplyTarget target = expectations.targetFor(entry.shape);
+    EXPECT_TRUE(target.known);
+    EXPECT_EQ(target.expected, std::max(entry.size, entry.shape.needed));
+  }
+  // Alternating counts keep their sizes: nothing flips.
+  for (int round = 0; round < 3; ++round) {
+    EXPECT_TRUE(exchange(expectations, i2cRead(128), 129));
+    EXPECT_TRUE(exchange(expectations, i2cRead(1), 2));
+    EXPECT_TRUE(exchange(expectations, i2cWrite(8), 1));
+    EXPECT_TRUE(exchange(expectations, i2cWrite(1), 1));
+  }
+  EXPECT_EQ(expectations.targetFor(i2cRead(2)).known, false) << "another count is not known";
+}
+
+TEST(ReplyExpectations, AShortReplyOfAKnownSizeFailsAndItsTailIsOwed) {
+  ReplyExpectations expectations;
+  ASSERT_TRUE(exchange(expectations, kRegisterWrite, 3));
+  EXPECT_FALSE(exchange(expectations, kRegisterWrite, 1)) << "a write short of the board's size";
+  EXPECT_EQ(expectations.owed(), 2u);
+  // The tail came with the next reply, whose exchange took it off the head: in step again.
+  ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
+  EXPECT_EQ(expectations.owed(), 0u);
+  // A tail that the drain finds pays what is owed, and nothing is learned from it.
+  EXPECT_FALSE(exchange(expectations, kRegisterWrite, 1));
+  expectations.lateBytesDiscarded(2);
+  EXPECT_EQ(expectations.owed(), 0u);
+  EXPECT_EQ(expectations.targetFor(kRegisterWrite).expected, 3u);
+}
+
+TEST(ReplyExpectations, ShortAgainRightAfterOwedBytesPutsTheSizeInDoubtAndOwesNothing) {
+  ReplyExpectations expectations;
+  ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
+  EXPECT_FALSE(exchange(expectations, kRegisterRead, 1, false)) << "timed out after one byte";
+  EXPECT_EQ(expectations.owed(), 2u);
+  // The board had cut its reply short: the next exchange took 2 bytes of its own reply.
+  EXPECT_FALSE(exchange(expectations, kRegisterRead, 1, false));
+  EXPECT_EQ(expectations.owed(), 0u);
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known) << "in doubt";
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 3));
+  // A longer reply puts the size in doubt: the next reply of the entry shows it anew.
+  EXPECT_FALSE(exchange(expectations, kRegisterRead, 5));
+  EXPECT_EQ(expectations.owed(), 0u);
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known);
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 5));
+  const ReplyTarget target = expectations.targetFor(kRegisterRead);
+  EXPECT_TRUE(target.known);
+  EXPECT_EQ(target.expected, 5u);
+}
+
+TEST(ReplyExpectations, LateBytesBeyondWhatIsOwedPutTheLatestSizeInDoubt) {
+  ReplyExpectations expectations;
+  ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
+  expectations.lateBytesDiscarded(4);
+  ReplyTarget target = expectations.targetFor(kRegisterRead);
+  EXPECT_FALSE(target.known) << "the next read gathers until the board is quiet";
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 7));
+  EXPECT_EQ(expectations.targetFor(kRegisterRead).expected, 7u);
+  // A read that timed out with part of its reply: the rest is owed, and pays for late bytes.
+  EXPECT_FALSE(exchange(expectations, kRegisterRead, 2, false));
+  EXPECT_EQ(expectations.owed(), 5u);
+  expectations.lateBytesDiscarded(5);
+  EXPECT_EQ(expectations.owed(), 0u);
+  // One of which nothing came owes nothing: it may never come, and bytes that do say nothing.
+  EXPECT_FALSE(exchange(expectations, kRegisterRead, 0, false));
+  EXPECT_EQ(expectations.owed(), 0u);
+  expectations.lateBytesDiscarded(100);
+  target = expectations.targetFor(kRegisterRead);
+  EXPECT_TRUE(target.known);
+  EXPECT_EQ(target.expected, 7u);
+}
+
+TEST(ReplyExpectations, AFailedFirstExchangeTeachesNothingAndOwesNothing) {
+  ReplyExpectations expectations;
+  for (int reply = 0; reply < 3; ++reply) EXPECT_FALSE(exchange(expectations, kRegisterWrite, 0, false));
+  EXPECT_FALSE(expectations.targetFor(kRegisterWrite).known);
+  EXPECT_EQ(expectations.owed(), 0u);
 }
 
 }  // namespace

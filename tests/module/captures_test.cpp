@@ -19,8 +19,8 @@ std::vector<std::uint8_t> capture(const std::string& name) {
   return {std::istreambuf_iterator<char>(file), std::istreambuf_iterator<char>()};
 }
 
-Module decoded(const std::vector<std::uint8_t>& image, const bravik::module::MissingPages& missing = {}) {
-  auto result = bravik::module::decodeModule(image, missing);
+Module decoded(const std::vector<std::uint8_t>& image, const bravik::module::ReadFacts& read = {}) {
+  auto result = bravik::module::decodeModule(image, read);
   if (const auto* error = std::get_if<bravik::module::DecodeError>(&result)) {
     ADD_FAILURE() << error->error;
     return {};
@@ -120,8 +120,8 @@ TEST(RealCaptures, CmisHisense) {
   const std::vector<std::uint8_t> page11 = capture("cmis-hisense-def8504-2c02.page11h");
   ASSERT_EQ(page11.size(), 128U);
   std::copy(page11.begin(), page11.end(), paged.begin() + 640);
-  const Module lanes = decoded(paged, {{0x01, 0x02, 0x10}, false});
-  EXPECT_EQ(lanes.missingPages, (std::vector<std::string>{"01h", "02h", "10h"}));
+  const Module lanes = decoded(paged, {{0x01, 0x02, 0x10}, true});
+  EXPECT_EQ(lanes.missingPages, (std::vector<std::uint8_t>{0x01, 0x02, 0x10}));
   ASSERT_EQ(lanes.laneStatus.size(), 4U);
   for (const auto& lane : lanes.laneStatus) EXPECT_EQ(lane.dataPathState, "activated");
   EXPECT_FALSE(lanes.laneStatus[0].rxLos.has_value()) << "page 01h, which advertises the flags, is missing";

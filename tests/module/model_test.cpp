@@ -25,8 +25,8 @@ using bravik::test::qsfpImage;
 using bravik::test::sfpImage;
 using nlohmann::json;
 
-Module decoded(const ModuleImage& image, const bravik::module::MissingPages& missing = {}) {
-  auto result = decodeModule(image, missing);
+Module decoded(const ModuleImage& image, const bravik::module::ReadFacts& read = {}) {
+  auto result = decodeModule(image, read);
   if (const auto* error = std::get_if<bravik::module::DecodeError>(&result)) {
     ADD_FAILURE() << error->error;
     return {};
@@ -143,10 +143,67 @@ TEST(CmisModel, Pages10hAnd11hOnlyFromTheLayoutThatHoldsThem) {
   EXPECT_EQ(module.wavelengthNm, 850.0);
   EXPECT_TRUE(module.thresholds.has_value());
   // A reader that names page 11h missing: the lanes go, the rest stays, the page is named.
-  module = decoded(cmisImage(false), {{0x11}, false});
+  module = decoded(cmisImage(false), {{0x11}, true});
   EXPECT_TRUE(module.diagnostics->lanes.empty());
-  EXPECT_EQ(module.missingPages, std::vector<std::string>{"11h"});
+  EXPECT_EQ(module.missingPages, std::vector<std::uint8_t>{0x11});
   EXPECT_EQ(module.wavelengthNm, 850.0);
+  EXPECT_EQ(module.powered, true);
+}
+
+// What a partial read gives: the image stops at the page that did not take; it is the longest
+// layout with the pages after the cut missing, told by the length alone.
+TEST(ModuleModel, ImagesCutShortAtAPageAreTheLongestLayoutWithPagesMissing) {
+  struct Case {
+    ModuleImage image;
+    std::size_t size;
+    std::string layout;
+    std::vector<std::uint8_t> missing;
+    bool thresholds;
+  };
+  const std::vector<Case> cases = {
+      {cmisImage(false), 384, "cmis-768", {0x02, 0x10, 0x11}, false},
+      {qsfpImage(false), 384, "sff-8636-640", {0x02, 0x03}, false},
+      {qsfpImage(false), 512, "sff-8636-640", {0x03}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.layout + " of " + std::to_string(c.size));
+    ModuleImage cut = c.image;
+    cut.resize(c.size);
+    const Module module = decoded(cut);
+    EXPECT_EQ(module.layout, c.layout);
+    EXPECT_EQ(module.missingPages, c.missing);
+    EXPECT_EQ(module.thresholds.has_value(), c.thresholds);
+    EXPECT_EQ(module.vendor.name, "BRAVIK OPTICS");
+  }
+  // CMIS 384: page 01h is there, its wavelength too.
+  ModuleImage cmis = cmisImage(false);
+  cmis.resize(384);
+  EXPECT_EQ(decoded(cmis).wavelengthNm, 850.0);
+  // Not at a page boundary, or SFF-8472 (no pages): no layout.
+  ModuleImage odd = cmisImage(false);
+  odd.resize(400);
+  EXPECT_TRUE(std::holds_alternative<bravik::module::DecodeError>(decodeModule(odd)));
+  ModuleImage sfp = sfpImage({});
+  sfp.resize(384);
+  EXPECT_TRUE(std::holds_alternative<bravik::module::DecodeError>(decodeModule(sfp)));
+}
+
+TEST(ModuleModel, AnUnpoweredModuleShowsNoMeasurement) {
+  for (const ModuleImage& image : {sfpImage({}), qsfpImage(false), cmisImage(false)}) {
+    const Module module = decoded(image, {{}, false});
+    SCOPED_TRACE(module.layout);
+    EXPECT_EQ(module.powered, false);
+    ASSERT_TRUE(module.diagnostics.has_value());
+    EXPECT_FALSE(module.diagnostics->temperatureC.has_value());
+    EXPECT_FALSE(module.diagnostics->supplyV.has_value());
+    EXPECT_FALSE(module.diagnostics->lanes.empty()) << "the lanes are kept";
+    for (const auto& lane : module.diagnostics->lanes) EXPECT_FALSE(lane.txBiasMa || lane.txPowerMw || lane.rxPowerMw);
+    EXPECT_FALSE(module.flags.has_value());
+    for (const auto& lane : module.laneStatus) EXPECT_FALSE(lane.rxLos.has_value());
+    EXPECT_TRUE(module.thresholds.has_value()) << "the thresholds are the memory's, not measured";
+    EXPECT_TRUE(moduleJson(module).ends_with(R"(,"powered":false})")) << "the read's members come last";
+  }
+  EXPECT_FALSE(decoded(qsfpImage(false)).powered.has_value()) << "an image from a file: unknown";
 }
 
 TEST(ModuleModel, LengthsThatAreNoLayoutAreRefused) {
@@ -156,13 +213,13 @@ TEST(ModuleModel, LengthsThatAreNoLayoutAreRefused) {
   };
   ModuleImage cmis700 = cmisImage(false);
   cmis700.resize(700);
-  ModuleImage qsfp512 = qsfpImage(false);
-  qsfp512.resize(512);
+  ModuleImage qsfp768 = qsfpImage(false);
+  qsfp768.resize(768);
   ModuleImage sfp640 = sfpImage({});
   sfp640.resize(640);
   const std::vector<Case> cases = {
       {cmis700, "an image of 700 bytes is no cmis layout (256, 512, 640 or 768 bytes)"},
-      {qsfp512, "an image of 512 bytes is no sff-8636 layout (256 or 640 bytes)"},
+      {qsfp768, "an image of 768 bytes is no sff-8636 layout (256 or 640 bytes)"},
       {sfp640, "an image of 640 bytes is no sff-8472 layout (256 or 512 bytes)"},
   };
   for (const Case& c : cases) {

@@ -5,6 +5,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -14,17 +15,23 @@
 
 namespace bravik::module {
 
-// Pages that the reader could not read (the image holds placeholder bytes for them): the
-// decoder takes them as absent, leaves their fields null and lists them in "missing_pages".
-struct MissingPages {
-  std::vector<std::uint8_t> upperPages;  // SFF-8636 and CMIS page numbers (bank 0)
-  bool diagnostics = false;              // SFF-8472 device 0xA2
+// What a read through the board found beside the image (BravikModule_ReadImage): the pages of
+// the layout it could not confirm, and whether the board powers the module. An image from a
+// file has neither: no missing pages but those its length cuts off, and `powered` unknown.
+struct ReadFacts {
+  std::vector<std::uint8_t> missingPages;  // SFF-8636 and CMIS upper page numbers (bank 0)
+  std::optional<bool> powered;
 };
 
 // The image's layout is told by its identifier (byte 0) and its length alone: SFF-8472 256 or
-// 512 bytes; SFF-8636 256 or 640; CMIS 256, 512, 640 or 768 (docs/modules.md). Any other
-// length, an identifier it does not know, fewer than 256 bytes or none give a DecodeError.
-[[nodiscard]] Decoded decodeModule(std::span<const std::uint8_t> image, const MissingPages& missing = {});
+// 512 bytes; SFF-8636 256 or 640; CMIS 256, 512, 640 or 768 (docs/modules.md). A paged
+// standard's image cut short at a page boundary (what a partial read gives: 384 or 512 bytes of
+// SFF-8636, 384 of CMIS) is its longest layout with the pages after the cut missing. Pages named
+// missing have null fields and are listed in "missing_pages"; an unpowered module (powered
+// false) shows no measurement: every diagnostics value, the flags and the lanes' signal flags
+// null, the lanes kept. Any other length, an identifier it does not know, fewer than 256 bytes
+// or none give a DecodeError.
+[[nodiscard]] Decoded decodeModule(std::span<const std::uint8_t> image, const ReadFacts& read = {});
 
 // The JSON text of a decode (one object, documented key order, plain ASCII).
 [[nodiscard]] std::string moduleJson(const Decoded& decoded);

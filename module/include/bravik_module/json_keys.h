@@ -27,6 +27,7 @@ inline constexpr std::string_view kThresholds = "thresholds";
 inline constexpr std::string_view kFlags = "flags";
 inline constexpr std::string_view kLayout = "layout";
 inline constexpr std::string_view kMissingPages = "missing_pages";
+inline constexpr std::string_view kPowered = "powered";
 inline constexpr std::string_view kLaneStatus = "lane_status";
 inline constexpr std::string_view kStatus = "status";
 inline constexpr std::string_view kPower = "power";
@@ -134,6 +135,7 @@ inline constexpr std::array kAll = {kType,
                                     kFlags,
                                     kLayout,
                                     kMissingPages,
+                                    kPowered,
                                     kLaneStatus,
                                     kStatus,
                                     kPower,

@@ -155,8 +155,9 @@ struct Module {
   std::optional<Thresholds> thresholds;
   std::optional<Flags> flags;
   // Beyond the monitors.
-  std::string layout;                     // the image layout it was decoded from, "cmis-768"
-  std::vector<std::string> missingPages;  // "01h", "a2h": pages the reader could not read
+  std::string layout;                      // the image layout it was decoded from, "cmis-768"
+  std::vector<std::uint8_t> missingPages;  // upper pages of the layout the image lacks
+  std::optional<bool> powered;             // from a read through the board; none for a file
   std::vector<LaneStatus> laneStatus;
   std::optional<Sff8472Status> status;
   std::optional<Power> power;

@@ -34,6 +34,10 @@ int main(int argc, char** argv) {
     ChosenBoard board(invocation.board);
     invocation.action(board.slot());
     return kSuccess;
+  } catch (const PartialResult& partial) {
+    std::cout.flush();
+    std::cerr << "bravik: " << partial.what() << '\n';
+    return kPartialResultStatus;
   } catch (const std::exception& error) {
     // A BoardError names the operation and the board; anything else is as unexpected.
     std::cout.flush();

@@ -4,6 +4,7 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
 #include <string_view>
 
 #include <CLI/CLI.hpp>
@@ -14,6 +15,14 @@
 namespace bravik::cli {
 
 using CommandAction = std::function<void(ConnectedSlot&)>;
+
+// A command that did only part of its work and wrote what it did (a module read short of pages):
+// main shows the line on standard error and exits with kPartialResultStatus.
+class PartialResult : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+inline constexpr int kPartialResultStatus = 3;
 
 struct Invocation {
   BoardChoice board;

@@ -169,7 +169,9 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   std::optional<ModuleMemory> module;
   std::string header = csvHeaderLine();
   if (options.module) {
-    module.emplace(slot, options.devices.devices());
+    module.emplace(slot, options.devices);
+    // A partial image still gives the lanes it holds; the run says what it lacks first.
+    if (module->partial()) std::cerr << "bravik: warning: " << module->problem() << '\n';
     header += moduleCsvHeader(moduleSampleOf(module->decoded()).lanes.size());
   }
   std::optional<CsvLog> csv;

@@ -1,25 +1,49 @@
 #include "module/module_source.h"
 
+#include <array>
+
+#include "BravikModule.h"
 #include "bravik_module/decode.h"
-#include "bravik_module_reading/module_reading.h"
 
 namespace bravik::exporter {
+namespace {
+
+// The module sits in the position of bank 0: its VCC is the module's supply.
+constexpr std::uint8_t kMemoryDevice = 0xA0;
+constexpr std::uint8_t kDiagnosticsDevice = 0xA2;
+constexpr std::uint8_t kSupplyBank = 0;
+constexpr std::size_t kMessageCapacity = 256;
+constexpr const char* kUnpowered = "the module supply is off: the module shows no measurements";
+
+}  // namespace
 
 DecodedModule ModuleSource::poll() {
-  const module::ModuleDevices devices;
-  std::string error;
+  std::array<char, kMessageCapacity> message{};
+  std::uint8_t powered = 0;
+  std::int32_t result = 0;
   if (image_.empty()) {
-    module::ImageRead read = module::readModuleImage(slot_, devices);
-    error = std::move(read.error);
-    image_ = std::move(read.image);
+    // A partial image (pages missing) still gives the values it holds.
+    image_.resize(BravikModule_LargestImage);
+    std::uint32_t length = 0;
+    result = BravikModule_ReadImage(slot_, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, image_.data(),
+                                    static_cast<std::uint32_t>(image_.size()), &length, nullptr, nullptr, &powered,
+                                    message.data(), static_cast<std::uint32_t>(message.size()));
+    image_.resize(length);
+    if (result == BravikModule_ReadPartial) result = BravikModule_ReadWhole;
   } else {
-    error = module::refreshDiagnostics(slot_, devices, image_);
+    result = BravikModule_ReadDiagnostics(slot_, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, image_.data(),
+                                          static_cast<std::uint32_t>(image_.size()), &powered, message.data(),
+                                          static_cast<std::uint32_t>(message.size()));
   }
-  if (!error.empty()) {
+  if (result != BravikModule_ReadWhole) {
     forget();
-    return error;
+    return std::string(message.data());
   }
-  DecodedModule decoded = readingsFromModule(module::decodeModule(image_));
+  if (powered == 0) {
+    forget();
+    return std::string(kUnpowered);
+  }
+  DecodedModule decoded = readingsFromModule(module::decodeModule(image_, {{}, true}));
   if (std::holds_alternative<std::string>(decoded)) forget();
   return decoded;
 }

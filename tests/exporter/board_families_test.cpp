@@ -5,7 +5,7 @@
 
 #include <prometheus/text_serializer.h>
 
-#include "metrics/readings_collector.h"
+#include "metrics/board_families.h"
 
 namespace bravik::exporter {
 namespace {
@@ -13,8 +13,19 @@ namespace {
 using ::testing::HasSubstr;
 using ::testing::Not;
 
-std::string scrape(const ReadingsCollector& collector) {
-  return prometheus::TextSerializer().Serialize(collector.Collect());
+std::string scrape(const std::vector<std::shared_ptr<const BoardState>>& boards) {
+  return prometheus::TextSerializer().Serialize(boardFamilies(boards));
+}
+
+PollStatus upStatus() {
+  PollStatus status;
+  status.polled = true;
+  status.up = true;
+  status.durationSeconds = 0.25;
+  status.failures = 2;
+  status.lastPollSeconds = 1700000000;
+  status.lastSuccessSeconds = 1700000000;
+  return status;
 }
 
 BankReadings bankReadings(std::uint8_t bank) {
@@ -26,14 +37,15 @@ BankReadings bankReadings(std::uint8_t bank) {
   return readings;
 }
 
-TEST(ReadingsCollector, ServesEveryRailOfEveryBankOfABoardThatIsUp) {
+TEST(BoardFamilies, ServesEveryRailOfEveryBankOfABoardThatIsUp) {
   auto up = std::make_shared<BoardState>("rack/a");
-  up->publish({{bankReadings(0), bankReadings(5)}, std::nullopt});
+  up->publish(upStatus(), BoardReadings{{bankReadings(0), bankReadings(5)}, std::nullopt});
   auto down = std::make_shared<BoardState>("rack/b");
-  down->publish({{bankReadings(0)}, std::nullopt});
-  down->clear();
-  const ReadingsCollector collector({up, down});
-  const std::string text = scrape(collector);
+  down->publish(upStatus(), BoardReadings{{bankReadings(0)}, std::nullopt});
+  PollStatus failed = upStatus();
+  failed.up = false;
+  down->publish(failed, std::nullopt);
+  const std::string text = scrape({up, down});
   for (const char* line : {
            "# HELP bravik_supply_volts ",
            "# TYPE bravik_supply_volts gauge",
@@ -45,19 +57,45 @@ TEST(ReadingsCollector, ServesEveryRailOfEveryBankOfABoardThatIsUp) {
        }) {
     EXPECT_THAT(text, HasSubstr(line));
   }
-  EXPECT_THAT(text, Not(HasSubstr("rack/b")));
+  EXPECT_THAT(text, Not(HasSubstr(R"(bravik_supply_volts{board="rack/b")")));
+  EXPECT_THAT(text, HasSubstr(R"(bravik_up{board="rack/b"} 0)"));
   EXPECT_THAT(text, Not(HasSubstr("bravik_module")));
 }
 
-TEST(ReadingsCollector, ServesTheModule) {
+TEST(BoardFamilies, PollSeriesOfABoardBeforeAndAfterItsFirstPoll) {
+  auto fresh = std::make_shared<BoardState>("fresh");
+  auto polled = std::make_shared<BoardState>("polled");
+  polled->publish(upStatus(), BoardReadings{});
+  const std::string text = scrape({fresh, polled});
+  for (const char* line : {
+           R"(bravik_up{board="fresh"} 0)",
+           R"(bravik_poll_failures_total{board="fresh"} 0)",
+           "# TYPE bravik_poll_failures_total counter",
+           R"(bravik_up{board="polled"} 1)",
+           R"(bravik_poll_duration_seconds{board="polled"} 0.25)",
+           R"(bravik_poll_failures_total{board="polled"} 2)",
+           R"(bravik_last_poll_timestamp_seconds{board="polled"} 1700000000)",
+           R"(bravik_last_success_timestamp_seconds{board="polled"} 1700000000)",
+       }) {
+    EXPECT_THAT(text, HasSubstr(line));
+  }
+  // No timestamp claims a poll that has not ended.
+  for (const char* absent :
+       {R"(bravik_last_poll_timestamp_seconds{board="fresh"})",
+        R"(bravik_last_success_timestamp_seconds{board="fresh"})", R"(bravik_poll_duration_seconds{board="fresh"})"}) {
+    EXPECT_THAT(text, Not(HasSubstr(absent)));
+  }
+}
+
+TEST(BoardFamilies, ServesTheModule) {
   ModuleReadings module;
   module.identity = {"cmis", "ACME", "OSFP-1", "SN9", "A"};
   module.temperatureCelsius = 40.25;
   module.lanes = {{0.006, 0.0005, std::nullopt}};
   module.flags = {{"temperature", "high_alarm", 0, true}, {"rx_power", "low_warning", 1, false}};
   auto board = std::make_shared<BoardState>("b");
-  board->publish({{bankReadings(0)}, module});
-  const std::string text = scrape(ReadingsCollector({board}));
+  board->publish(upStatus(), BoardReadings{{bankReadings(0)}, module});
+  const std::string text = scrape({board});
   for (
       const char* line : {
           R"(bravik_module_info{board="b",type="cmis",vendor="ACME",part_number="OSFP-1",serial_number="SN9",revision="A"} 1)",

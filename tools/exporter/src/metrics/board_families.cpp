@@ -1,4 +1,4 @@
-#include "metrics/readings_collector.h"
+#include "metrics/board_families.h"
 
 #include <array>
 #include <cstddef>
@@ -15,6 +15,11 @@ using prometheus::ClientMetric;
 using prometheus::MetricFamily;
 
 enum class Family {
+  up,
+  pollDuration,
+  pollFailures,
+  lastPoll,
+  lastSuccess,
   supplyVolts,
   currentRaw,
   temperatureRaw,
@@ -28,7 +33,8 @@ enum class Family {
 };
 
 // In the order of Family.
-constexpr std::array<const MetricName*, 10> kFamilies = {
+constexpr std::array<const MetricName*, 15> kFamilies = {
+    &kUp,           &kPollDuration, &kPollFailures,   &kLastPoll,      &kLastSuccess,
     &kSupplyVolts,  &kCurrentRaw,   &kTemperatureRaw, &kModuleInfo,    &kModuleTemperature,
     &kModuleSupply, &kModuleTxBias, &kModuleTxPower,  &kModuleRxPower, &kModuleAlarm,
 };
@@ -41,6 +47,13 @@ class Families {
       families_[index].help = kFamilies[index]->help;
       families_[index].type = prometheus::MetricType::Gauge;
     }
+    families_[static_cast<std::size_t>(Family::pollFailures)].type = prometheus::MetricType::Counter;
+  }
+
+  void addCounter(Family family, std::initializer_list<ClientMetric::Label> labels, double value) {
+    ClientMetric& metric = families_[static_cast<std::size_t>(family)].metric.emplace_back();
+    metric.label = labels;
+    metric.counter.value = value;
   }
 
   void add(Family family, std::initializer_list<ClientMetric::Label> labels, double value) {
@@ -65,6 +78,15 @@ class Families {
  private:
   std::array<MetricFamily, kFamilies.size()> families_;
 };
+
+void addStatus(Families& families, const std::string& board, const PollStatus& status) {
+  families.add(Family::up, {{"board", board}}, status.up ? 1 : 0);
+  families.addCounter(Family::pollFailures, {{"board", board}}, status.failures);
+  if (!status.polled) return;
+  families.add(Family::pollDuration, {{"board", board}}, status.durationSeconds);
+  families.add(Family::lastPoll, {{"board", board}}, status.lastPollSeconds);
+  if (status.lastSuccessSeconds > 0) families.add(Family::lastSuccess, {{"board", board}}, status.lastSuccessSeconds);
+}
 
 void addBank(Families& families, const std::string& board, const BankReadings& bank) {
   const std::string bankText = std::to_string(bank.bank);
@@ -111,12 +133,14 @@ void addModule(Families& families, const std::string& board, const ModuleReading
 
 }  // namespace
 
-std::vector<MetricFamily> ReadingsCollector::Collect() const {
+std::vector<MetricFamily> boardFamilies(const std::vector<std::shared_ptr<const BoardState>>& boards) {
   Families families;
-  for (const auto& board : boards_) {
-    board->withLatest([&](const BoardReadings& readings) {
-      for (const BankReadings& bank : readings.banks) addBank(families, board->name(), bank);
-      if (readings.module) addModule(families, board->name(), *readings.module);
+  for (const auto& board : boards) {
+    board->visit([&](const PollStatus& status, const BoardReadings* readings) {
+      addStatus(families, board->name(), status);
+      if (readings == nullptr) return;
+      for (const BankReadings& bank : readings->banks) addBank(families, board->name(), bank);
+      if (readings->module) addModule(families, board->name(), *readings->module);
     });
   }
   return families.take();
