@@ -1,7 +1,8 @@
 // Fuzzes the module decoder with any bytes as an image: the text it writes is the length it
 // reports, NUL-terminated, valid JSON, an error exactly for what it cannot decode (an unknown
-// identifier, or a length that is none of its standard's layouts); no optical power below 0; a
-// buffer one byte short gets nothing; the read plan names only pages of the standards.
+// identifier, or a length that is none of its standard's layouts nor one cut short at a page); no
+// optical power below 0; a buffer one byte short gets nothing; the read plan names only pages of
+// the standards.
 #include <BravikModule.h>
 
 #include <cstddef>
@@ -18,18 +19,20 @@ using bravik::fuzz::require;
 
 constexpr std::size_t kFirstBytes = 256;
 
-// The layouts' lengths per standard, as docs/modules.md gives them, told by the identifier.
+// The layouts' lengths per standard, as docs/modules.md gives them, told by the identifier; a
+// paged standard's also cut short at any page boundary below its longest (a partial read).
 bool isLayoutLength(std::uint8_t identifier, std::size_t size) {
+  const bool pageBoundary = size >= 256 && size % 128 == 0;
   switch (identifier) {
     case 0x02:
     case 0x03: return size == 256 || size == 512;
     case 0x0C:
     case 0x0D:
-    case 0x11: return size == 256 || size == 640;
+    case 0x11: return pageBoundary && size <= 640;
     case 0x18:
     case 0x19:
     case 0x1B:
-    case 0x1E: return size == 256 || size == 512 || size == 640 || size == 768;
+    case 0x1E: return pageBoundary && size <= 768;
     default: return false;
   }
 }

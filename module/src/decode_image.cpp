@@ -21,9 +21,8 @@ std::vector<std::uint8_t> missingPagesOf(const ImageLayout& layout, std::size_t 
   for (const PageInImage& page : layout.upperPages) {
     if (page.imageOffset + kUpperPageSize > size) pages.push_back(page.page);
   }
-  std::ranges::sort(pages);
-  const auto [first, last] = std::ranges::unique(pages);
-  pages.erase(first, last);
+  std::sort(pages.begin(), pages.end());
+  pages.erase(std::unique(pages.begin(), pages.end()), pages.end());
   return pages;
 }
 
