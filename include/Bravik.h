@@ -24,24 +24,46 @@
  *
  * Replies
  *   The protocol gives a reply no length and a board may send one in pieces,
- *   so each connection gathers every reply to the size its board has shown
- *   for that kind of exchange (register read, register write, I2C read, I2C
- *   write segment; learned anew by each `Connect`): at first a register
- *   reply of 3 bytes, for writes as for reads, and an I2C reply of the
- *   frame's count, at least 1 byte. A call that has the bytes it decodes
- *   (a read's 3 or count bytes, a write's first byte) but fewer than that
- *   size waits up to 30 milliseconds for each further piece before it takes
- *   the reply as complete. A board that answers a kind of exchange with
- *   fewer bytes three times in a row teaches the connection the smaller
- *   size: such a board costs each connection about 90 milliseconds, three
- *   settle times, per kind, once. A reply longer than expected raises the
- *   size at once, and the call then gathers pieces until none has come for
- *   30 milliseconds. Gaps of up to 30 milliseconds between the pieces of a
- *   reply of a fixed size are thus covered. What it cannot tell: a piece
- *   that comes later than that, and a reply longer than expected whose
- *   first pieces end exactly at the expected size; each is discarded before
- *   the next request when it came by then, or taken as the start of the
- *   next reply when it comes after that request went out.
+ *   so each connection learns its board's reply size for each kind of
+ *   exchange and transfer byte count (register read; register write; I2C
+ *   read, per count; I2C write segment, per count; learned anew by each
+ *   `Connect`) and gathers every reply to exactly that size. The first reply
+ *   of each kind and count on a connection is gathered until no piece has
+ *   come for 30 milliseconds, and what came is the size: each connection
+ *   pays 30 milliseconds once for each kind and count it uses. Later replies
+ *   end as soon as the learned size is in; a call that has the bytes it
+ *   decodes (a read's 3 or count bytes, a write's first byte) waits up to 30
+ *   milliseconds for each further piece. A reply that does not fit the
+ *   learned size fails its call with 0, also when its value would have been
+ *   right:
+ *   - a shorter one (the rest later than 30 milliseconds): the next
+ *     exchange on the slot waits for the bytes still owed before its
+ *     request goes out, for up to half the reply wait (1.5 seconds), and
+ *     drops them; when they do not come by then the board is taken to have
+ *     cut its reply short, and that kind and count learn their size anew
+ *     from their next reply, gathered until quiet;
+ *   - a longer one: it is gathered until no piece has come for 30
+ *     milliseconds, and the next reply of its kind and count is gathered
+ *     the same way and shows the size anew; bytes found waiting before a
+ *     request beyond what was owed do the same for the reply they end.
+ *   So once a connection has learned a size, a piece of one reply that comes
+ *   within that wait is never taken as part of the next, and no call
+ *   succeeds with another reply's value. What the library cannot know, and
+ *   what a caller then sees:
+ *   - the first reply of each kind and count: a piece of it that comes more
+ *     than 30 milliseconds after the one before is not counted in it, the
+ *     size learned is too short, and when that piece arrives after the next
+ *     request went out it is read as the start of that request's reply,
+ *     whose call can return 1 with a wrong value;
+ *   - a board whose reply size changes from reply to reply for one kind and
+ *     count: every reply that does not fit fails its call, and where the
+ *     extra bytes of a longer reply come more than 30 milliseconds late and
+ *     after the next request, they can be read as that request's reply;
+ *   - the rest of a short reply that comes later than the next exchange's
+ *     wait for it: it is read as the start of that exchange's reply, which
+ *     then does not fit and fails, unless its pieces end at the size
+ *     expected, when its call can return 1 with a wrong value;
+ *   - a reply of which nothing came within the reply wait (below).
  *
  * Reply wait
  *   The wait is bounded per exchange: no exchange waits more than 3 seconds
@@ -55,11 +77,12 @@
  *   a request goes out (a reply that came after its call gave up, the late
  *   piece of one) are discarded first; bytes that arrive after the request
  *   went out are taken as its reply. The protocol numbers no replies, so a
- *   reply that comes later than the wait, but after the next request, is
- *   taken as that request's reply: after a call that failed, a caller that
- *   wants a clean stream calls Disconnect and Connect again. `Connect`
- *   itself waits as long as the operating system takes to establish or
- *   refuse the connection.
+ *   reply of which nothing came within the wait, arriving after the next
+ *   request, is taken as that request's reply (a write then returns 1
+ *   before the board has carried it out): after a call that failed on
+ *   silence, a caller that wants a clean stream calls Disconnect and
+ *   Connect again. `Connect` itself waits as long as the operating system
+ *   takes to establish or refuse the connection.
  *
  * Threads
  *   The library may be called from any number of threads, and calls on
@@ -68,9 +91,13 @@
  *   slot. Calls on the same slot run one at a time, whole: the two accesses
  *   of a two-access call and every segment of an I2C write stay together on
  *   the wire. `Disconnect` never waits for a call: when another thread's
- *   call on the slot is waiting for its board, `Disconnect` returns at once
- *   with 1 and that call returns 0 promptly (its socket is closed as the call
- *   lets go of it). A `Connect` under way is ended the same way. Every
+ *   call on the slot is under way, `Disconnect` shuts the connection down
+ *   and returns 1 at once, and that call returns 0: the shutdown ends at
+ *   once the exchange under way (also one that has its needed bytes and
+ *   waits for the rest of its reply), which then fails, and every exchange
+ *   after it fails too. Only a call whose last exchange ended before the
+ *   `Disconnect` can return 1. The socket is closed as the call lets go of
+ *   it. A `Connect` under way is ended the same way. Every
  *   request carries, in the bytes its frame does not define, what the
  *   process's previous request left there, and a reading decoded after a
  *   failed exchange reads what the process's latest reply left: with calls
@@ -128,9 +155,10 @@ BRAVIK_API uint8_t Connect(uint16_t connIndex, const char* ipText, uint16_t tcpP
  * Closes the socket of slot `connIndex`. Returns 1 when the operating system
  * reports it closed, 0 when the slot held no socket or the close failed.
  * The slot is empty afterwards in either case. When another thread's call
- * on the slot is using the socket (waiting for a reply, or in `Connect`),
- * the connection is shut down at once, which ends that call with 0, the
- * result is 1, and the socket is closed as that call returns.
+ * on the slot is using the socket (in an exchange, between its exchanges,
+ * or in `Connect`), the connection is shut down at once, which ends that
+ * call with 0 unless its last exchange had already ended (see "Threads"
+ * above), the result is 1, and the socket is closed as that call returns.
  */
 BRAVIK_API uint8_t Disconnect(uint16_t connIndex);
 

@@ -258,10 +258,10 @@ def main():
         "column.",
         "",
         "The boards that share a simulator share its one module: with QSFP-DD modules their paged reads "
-        "interleave (one poll's page select shows in another's reads), so many of their module reads fail and "
-        "are made again whole; real boards each have their own module. The QSFP-DD column's module row and its "
-        "CPU are therefore no verdict on the exporter; its scrape figures are, as the text served has every "
-        "board's series most of the time.",
+        "interleave (one poll's page select shows in another's reads), so part of their module reads fail or give "
+        "an image short of pages, and the text served holds fewer QSFP-DD series than 1,000 modules of their own "
+        "would (some 9 MiB of text); real boards each have their own module. The QSFP-DD column is therefore no "
+        "verdict on the module reading; its scrape figures are for the text it served, whose size is beside them.",
         "",
         "A scrape sends bytes made beforehand: a renderer thread serializes every series (prometheus-cpp's text "
         "serializer) and gzips them once per change of the boards' state, at most every 250 ms and at most a "

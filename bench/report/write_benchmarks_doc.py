@@ -51,6 +51,10 @@ def parse_arguments():
     parser.add_argument("--wait-schemes", type=Path, nargs="*", default=[],
                         help="bravik_wait_schemes output, one file per board")
     parser.add_argument("--soak", type=Path, help="bravik_soak output")
+    parser.add_argument("--hard-replies", type=Path, nargs="*", default=[],
+                        help="bravik_bench_hard_replies outputs, Linux then Windows")
+    parser.add_argument("--hard-replies-before", type=Path,
+                        help="the same program's output with the library as it was before (kept in bench/)")
     parser.add_argument("--output", required=True, type=Path)
     parser.add_argument("--smoke", action="store_true", help="a smoke run: no target is judged")
     return parser.parse_args()
@@ -448,10 +452,10 @@ def write_report(arguments):
     lines += stuck_table(threads)
     lines += ["", "## Write replies shorter than a read's: the settle time while a connection learns", "",
               "A fresh connection expects every register reply to be as long as a read's (3 bytes) and an I2C "
-              "segment's to be as long as its count; the bench board answers writes with one byte. Each of the first "
-              "writes then waits the settle time for the rest, until three short replies in a row teach the "
-              "connection the shorter size. Cost per connection, beyond as many writes once learned "
-              "(median over fresh connections):", ""]
+              "segment's to be as long as its count; the bench board answers writes with one byte. The first "
+              "write of each kind and count is gathered until the board has been quiet for the settle time, "
+              "which teaches the connection the size; the writes after it end as soon as their byte is in. Cost "
+              "per connection, beyond as many writes once learned (median over fresh connections):", ""]
     lines += settle_table(figures)
     lines += ["", "## Heap allocations per call", "",
               "Counted on the calling thread between the call's entry and return, after one uncounted first call.", ""]
@@ -464,6 +468,7 @@ def write_report(arguments):
     lines += ["", "## How each figure is measured", "", *METHOD.strip().splitlines(), ""]
     lines += kept_sections(arguments.output)
     text = "\n".join(lines) + wait_schemes_section(arguments.wait_schemes)
+    text += hard_replies_section(arguments.hard_replies, arguments.hard_replies_before)
     if arguments.soak:
         text += "\n" + arguments.soak.read_text()
     arguments.output.parent.mkdir(parents=True, exist_ok=True)
@@ -489,9 +494,33 @@ def wait_schemes_section(outputs: list[Path]) -> str:
     return text + "\n".join(output.read_text() for output in outputs)
 
 
+HARD_REPLIES = """
+`bravik_bench_hard_replies` (`bench/hard_replies/`), on both targets. Settle cost: on fresh connections
+to a board whose register replies are 8 bytes sent one byte per segment, which answers every I2C write
+segment with 1 byte and I2C reads with count + 1 bytes, 24 calls each of writes and reads alternating,
+of counts alternating; the cost is what the calls took beyond 24 of the connection's quickest (the
+median of its 8 quickest), and "wrong with success" counts calls that returned 1 with a value that is
+not the board's. Held-tail stress: eight threads on eight slots of one board that holds back every
+reply's last byte until its next request or 10 ms (`testing/src/held_tail_board.cpp`, the same program
+as the `HeldTails` test), mixed calls, every value read back checked.
+"""
+
+
+def hard_replies_section(outputs: list[Path], before: Path | None) -> str:
+    """The hard cases of replies in pieces: what is measured, each target's tables, then the figures of
+    the library as it was before, kept from their one run."""
+    if not outputs:
+        return ""
+    text = "\n## Replies in pieces: the hard cases\n\n" + HARD_REPLIES.lstrip("\n") + "\n"
+    text += "\n".join(output.read_text() for output in outputs)
+    if before is not None and before.exists():
+        text += "\n" + before.read_text()
+    return text
+
+
 # Sections whose figures come from other runs (scripts/fuzz, scripts/bench-exporter): carried over
 # from the report as they stand.
-KEPT_SECTIONS = ("## Fuzzing", "## Exporter at rack scale")
+KEPT_SECTIONS = ("## Fuzzing", "## Exporter at rack scale", "## Sweeps")
 
 
 def kept_sections(report: Path) -> list[str]:

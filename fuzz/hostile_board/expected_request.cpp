@@ -18,7 +18,8 @@ ExpectedRequest registerFrame(bool isWrite, std::uint16_t bank, std::uint16_t re
            {protocol::kAddressWordOffset + 1, highByte(address)}},
           isWrite ? protocol::kWriteReplyBytes : protocol::kReadReplyBytes,
           protocol::kReadReplyBytes,
-          {}};
+          {},
+          isWrite ? kRegisterWriteKey : kRegisterReadKey};
 }
 
 ExpectedRequest i2cFrame(std::uint8_t direction, std::uint8_t count, const I2cBytes& bytes) {
@@ -33,7 +34,8 @@ ExpectedRequest i2cFrame(std::uint8_t direction, std::uint8_t count, const I2cBy
            {protocol::kPrefixOffset, bytes.prefix}},
           0,
           std::max<std::size_t>(count, 1),
-          {}};
+          {},
+          (direction == protocol::kDirectionRead ? kI2cReadKeys : kI2cWriteKeys) + count};
 }
 
 bool holdsAll(const RequestBytes& frame, const FixedBytes& fixedBytes) {

@@ -14,6 +14,12 @@ namespace bravik::fuzz {
 
 using FixedBytes = std::vector<std::pair<std::size_t, std::uint8_t>>;  // offset, value
 
+// The size keys of ExpectedRequest.
+inline constexpr std::size_t kRegisterReadKey = 0;
+inline constexpr std::size_t kRegisterWriteKey = 1;
+inline constexpr std::size_t kI2cReadKeys = 2;                    // + the count, 0 to 255
+inline constexpr std::size_t kI2cWriteKeys = kI2cReadKeys + 256;  // + the count, 1 to 64
+
 struct ExpectedRequest {
   FixedBytes fixedBytes;
   std::size_t needed = 0;
@@ -22,6 +28,9 @@ struct ExpectedRequest {
   std::size_t wholeSize = 0;
   // Frames that would do as well, where the interface leaves an order open.
   std::vector<FixedBytes> alternatives;
+  // What decides the reply's size on a board of fixed sizes: the frame's kind and, for an I2C
+  // frame, its count. One number per kind and count.
+  std::size_t sizeKey = 0;
 
   [[nodiscard]] bool matches(const RequestBytes& frame) const;
 };

@@ -120,4 +120,49 @@ ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed, std::size
   return plan;
 }
 
+ReplyPlan makeFixedSizeReplyPlan(FuzzedDataProvider& input, std::size_t needed, std::size_t size, bool first) {
+  // The shape byte: bit 0 a byte at a time with no pause, else bits 1-2 the number of pieces less
+  // one; bit 3 set makes one piece after the first late (not on a first reply).
+  constexpr unsigned kByteAtATimeBit = 0x01;
+  constexpr unsigned kCutShift = 1;
+  constexpr unsigned kCutBits = 0x03;
+  constexpr unsigned kLateBit = 0x08;
+  // The library waits up to half the reply wait for a late rest before its next request goes out.
+  constexpr std::chrono::milliseconds::rep kLongestLateness = 1500;
+  const auto shape = input.ConsumeIntegral<std::uint8_t>();
+  ReplyPlan plan;
+  plan.needed = needed;
+  Bytes bytes = input.ConsumeBytes<std::uint8_t>(size);
+  bytes.resize(size);
+  std::vector<std::size_t> ends;
+  if ((shape & kByteAtATimeBit) != 0) {
+    for (std::size_t end = 1; end <= size; ++end) ends.push_back(end);
+  } else {
+    const std::size_t pieces = 1 + ((shape >> kCutShift) & kCutBits);
+    for (std::size_t cut = 1; cut < pieces; ++cut) ends.push_back(input.ConsumeIntegralInRange<std::size_t>(1, size));
+    ends.push_back(size);
+    std::sort(ends.begin(), ends.end());
+    ends.erase(std::unique(ends.begin(), ends.end()), ends.end());
+  }
+  std::size_t start = 0;
+  for (const std::size_t end : ends) {
+    const auto from = bytes.begin();
+    const std::chrono::milliseconds gap{
+        start == 0 || (shape & kByteAtATimeBit) != 0
+            ? 0
+            : input.ConsumeIntegralInRange<std::chrono::milliseconds::rep>(
+                  0, static_cast<std::chrono::milliseconds::rep>(kLongestGapMilliseconds))};
+    plan.pieces.push_back(
+        {Bytes(from + static_cast<std::ptrdiff_t>(start), from + static_cast<std::ptrdiff_t>(end)), false, false, gap});
+    start = end;
+  }
+  if (!first && (shape & kLateBit) != 0 && plan.pieces.size() > 1) {
+    Piece& late = plan.pieces[input.ConsumeIntegralInRange<std::size_t>(1, plan.pieces.size() - 1)];
+    late.gap = std::chrono::milliseconds{input.ConsumeIntegralInRange<std::chrono::milliseconds::rep>(
+        static_cast<std::chrono::milliseconds::rep>(kLongestGapMilliseconds) + 21, kLongestLateness)};
+    plan.late = true;
+  }
+  return plan;
+}
+
 }  // namespace bravik::fuzz

@@ -29,6 +29,7 @@ enum class Close : std::uint8_t {
 
 struct ReplyPlan {
   std::size_t needed = 0;     // reply bytes the library needs for this request
+  bool late = false;          // a piece comes later than the library waits for a reply in pieces
   std::vector<Piece> pieces;  // in sending order; the deferred ones come last
   Close close = Close::none;  // once the pieces that are not deferred are out
   // The board's TCP acknowledges the request only after a pause, and replies after that, as a
@@ -42,5 +43,12 @@ struct ReplyPlan {
 // waits for a reply in pieces; any other reply travels on in one write, so that a surplus the
 // library cannot know of is already there when it has its reply.
 ReplyPlan makeReplyPlan(FuzzedDataProvider& input, std::size_t needed, std::size_t wholeSize, bool framed);
+
+// A reply of a board whose every reply of one kind and count has the same size, `size`, always
+// sent in full: padded replies a byte at a time, or cut at random points. A reply that is the
+// connection's first of its size (`first`) comes with pieces up to 10 ms apart, as the library
+// needs to learn the size; any later one may have a piece late by any time up to the reply wait
+// and beyond, so that its tail comes after the library gave up and sent its next request.
+ReplyPlan makeFixedSizeReplyPlan(FuzzedDataProvider& input, std::size_t needed, std::size_t size, bool first);
 
 }  // namespace bravik::fuzz

@@ -84,7 +84,26 @@ Session::Session(FuzzedDataProvider& input, HostileBoard& board, Lane lane)
     : input_(input),
       board_(board),
       lane_(lane),
-      slot_(slotInLane(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1), lane)) {}
+      slot_(slotInLane(input.ConsumeIntegralInRange<std::uint16_t>(0, kSlotCount - 1), lane)) {
+  // Late pieces cost real time on loopback: boards of fixed sizes are played in memory only.
+  constexpr int kFixedSizeOdds = 3;
+  constexpr std::size_t kMostPad = 8;
+  if (board_.injectsFaults() && input_.ConsumeIntegralInRange(1, kFixedSizeOdds) == 1) {
+    FixedSizes sizes;
+    sizes.registerReadPad = input_.ConsumeIntegralInRange<std::size_t>(0, kMostPad);
+    sizes.registerWriteSize = input_.ConsumeBool() ? 1 : test::protocol::kReadReplyBytes + sizes.registerReadPad;
+    sizes.i2cReadPad = input_.ConsumeIntegralInRange<std::size_t>(0, kMostPad);
+    sizes.i2cWritesOfOneByte = input_.ConsumeBool();
+    fixedSizes_ = sizes;
+  }
+}
+
+std::size_t Session::fixedSizeOf(const ExpectedRequest& request) const {
+  if (request.sizeKey == kRegisterReadKey) return test::protocol::kReadReplyBytes + fixedSizes_->registerReadPad;
+  if (request.sizeKey == kRegisterWriteKey) return fixedSizes_->registerWriteSize;
+  if (request.sizeKey < kI2cWriteKeys) return request.wholeSize + fixedSizes_->i2cReadPad;
+  return fixedSizes_->i2cWritesOfOneByte ? 1 : request.wholeSize;
+}
 
 Session::~Session() {
   // Every input leaves every slot empty, so that inputs do not depend on each other.
@@ -96,6 +115,7 @@ Session::~Session() {
 
 void Session::setHolds(SlotHolds holds) noexcept {
   holds_ = holds;
+  sizeLearned_.clear();
   framed_ = true;
   boardClosed_ = false;
   boardReset_ = false;
@@ -120,10 +140,19 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
   const bool open = toBoard && !boardClosed_;
   const bool framesArrive = toBoard && !boardReset_;
 
+  const bool framedBefore = framed_;
   CallPlan plan;
+  bool anyLate = false;
   if (framesArrive) {
     for (const ExpectedRequest& request : requests) {
-      plan.replies.push_back(makeReplyPlan(input_, request.needed, request.wholeSize, framed_));
+      if (!fixedSizes_) {
+        plan.replies.push_back(makeReplyPlan(input_, request.needed, request.wholeSize, framed_));
+        continue;
+      }
+      if (sizeLearned_.size() <= request.sizeKey) sizeLearned_.resize(request.sizeKey + 1, false);
+      plan.replies.push_back(
+          makeFixedSizeReplyPlan(input_, request.needed, fixedSizeOf(request), !sizeLearned_[request.sizeKey]));
+      anyLate = anyLate || plan.replies.back().late;
     }
   }
   if (toBoard && board_.injectsFaults()) {
@@ -179,6 +208,14 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
   const auto& exchanges = record.exchanges;
   outcome.certain = std::all_of(exchanges.begin(), exchanges.end() - (exchanges.empty() ? 0 : 1),
                                 [](const ExchangeRecord& exchange) { return exchange.onlyInTime; });
+  if (fixedSizes_) {
+    // Every reply is whole and of its size: each exchange's bytes are the board's reply to it,
+    // however late pieces of earlier ones came, and a success must decode them.
+    outcome.certain = true;
+    if (outcome.flag == 1) {
+      for (const ExpectedRequest& request : requests) sizeLearned_[request.sizeKey] = true;
+    }
+  }
   if (outcome.certain && outcome.flag == 1) {
     for (std::size_t at = 0; at < exchanges.size(); ++at) {
       require(exchanges[at].sent.size() >= requests[at].needed, "a success needs every reply complete");
@@ -193,7 +230,17 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
       require(took >= kReplyWait - kClockTolerance, "a request left unanswered is waited for the whole reply wait");
     }
   }
-  outcome.answered = outcome.certain && !record.closed && !requests.empty() && exchanges.size() == requests.size() &&
+  // A late or held-back piece may fail its call: a reply short of its size when the library stops
+  // waiting. So may a reply of another size than the connection has learned for its kind and
+  // count: only a board that has kept to the sizes its frames give, or one of fixed sizes, whose
+  // every reply came whole in time, can be held to success.
+  bool keptSizes = fixedSizes_.has_value() || framedBefore;
+  for (std::size_t at = 0; at < exchanges.size() && at < requests.size(); ++at) {
+    keptSizes =
+        keptSizes && exchanges[at].onlyInTime && (fixedSizes_ || exchanges[at].sent.size() == requests[at].wholeSize);
+  }
+  outcome.answered = outcome.certain && keptSizes && !anyLate && !record.closed && !requests.empty() &&
+                     exchanges.size() == requests.size() &&
                      std::all_of(exchanges.begin(), exchanges.end(),
                                  [](const ExchangeRecord& exchange) { return exchange.completeInTime; });
   if (outcome.answered && success == Success::followsReplies) {

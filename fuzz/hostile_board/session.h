@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <vector>
 
 #include "hostile_board/expected_request.h"
@@ -72,6 +73,20 @@ class Session {
   // Every reply on the connection so far had its whole size and came in time, and every call on
   // it succeeded: the library expects the sizes the board keeps to.
   bool framed_ = true;
+
+  // Some inputs play a board of fixed reply sizes: each kind and count always has the same size,
+  // padded past what its frame gives, its replies a byte at a time or in pieces, late pieces
+  // included once the connection has learned the size. Every call that succeeds must then give
+  // the board's own value, however late earlier pieces came.
+  struct FixedSizes {
+    std::size_t registerReadPad = 0;
+    std::size_t registerWriteSize = 1;  // 1, or a read's size
+    std::size_t i2cReadPad = 0;
+    bool i2cWritesOfOneByte = true;  // else as long as their count
+  };
+  std::optional<FixedSizes> fixedSizes_;
+  std::vector<bool> sizeLearned_;  // by ExpectedRequest::sizeKey, on the current connection
+  [[nodiscard]] std::size_t fixedSizeOf(const ExpectedRequest& request) const;
 };
 
 }  // namespace bravik::fuzz

@@ -19,13 +19,13 @@ std::string placeText(std::uint8_t device, std::uint8_t offset) {
 
 std::string byteText(std::uint8_t value) {
   std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "0x%02X", static_cast<unsigned>(value));
+  (void)std::snprintf(text.data(), text.size(), "0x%02X", static_cast<unsigned>(value));
   return text.data();
 }
 
 std::string pageText(std::uint8_t page) {
   std::array<char, 8> text{};
-  std::snprintf(text.data(), text.size(), "%02Xh", static_cast<unsigned>(page));
+  (void)std::snprintf(text.data(), text.size(), "%02Xh", static_cast<unsigned>(page));
   return text.data();
 }
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <exception>
 #include <optional>
 
 #include "module_bus.h"
@@ -46,23 +47,15 @@ class PagedMemory {
   // 128-255 read back together.
   SelectedPage select(std::uint8_t page) {
     if (page != kPageZero) leftPageZero_ = true;
+    writeSelect(page);
+    const std::size_t selectBytes = select_ == PageSelect::bankAndPage ? 2 : 1;
+    std::array<std::uint8_t, 2 + kHalf> buffer{};
+    const std::span<std::uint8_t> back = std::span(buffer).first(selectBytes + kHalf);
+    bus_.read(device_, static_cast<std::uint8_t>(kUpperOffset - selectBytes), back);
     SelectedPage read;
-    if (select_ == PageSelect::bankAndPage) {
-      const std::array<std::uint8_t, 2> select{kBankZero, page};
-      bus_.write(device_, kBankSelectOffset, select);
-      std::array<std::uint8_t, 2 + kHalf> back{};
-      bus_.read(device_, kBankSelectOffset, back);
-      read.bank = back[0];
-      read.page = back[1];
-      std::copy(back.begin() + 2, back.end(), read.bytes.begin());
-    } else {
-      const std::array<std::uint8_t, 1> select{page};
-      bus_.write(device_, kPageSelectOffset, select);
-      std::array<std::uint8_t, 1 + kHalf> back{};
-      bus_.read(device_, kPageSelectOffset, back);
-      read.page = back[0];
-      std::copy(back.begin() + 1, back.end(), read.bytes.begin());
-    }
+    read.bank = selectBytes == 2 ? back[0] : kBankZero;
+    read.page = back[selectBytes - 1];
+    std::copy(back.begin() + static_cast<std::ptrdiff_t>(selectBytes), back.end(), read.bytes.begin());
     return read;
   }
 
@@ -79,24 +72,28 @@ class PagedMemory {
   void restore() {
     if (!leftPageZero_) return;
     leftPageZero_ = false;
-    if (select_ == PageSelect::bankAndPage) {
-      const std::array<std::uint8_t, 2> select{kBankZero, kPageZero};
-      bus_.write(device_, kBankSelectOffset, select);
-    } else {
-      const std::array<std::uint8_t, 1> select{kPageZero};
-      bus_.write(device_, kPageSelectOffset, select);
-    }
+    writeSelect(kPageZero);
   }
 
   void restoreQuietly() noexcept {
     try {
       restore();
-    } catch (const BusFailure&) {
+    } catch (const std::exception&) {
       // The first failure is the one reported.
     }
   }
 
  private:
+  void writeSelect(std::uint8_t page) const {
+    if (select_ == PageSelect::bankAndPage) {
+      const std::array<std::uint8_t, 2> selectBytes{kBankZero, page};
+      bus_.write(device_, kBankSelectOffset, selectBytes);
+    } else {
+      const std::array<std::uint8_t, 1> selectBytes{page};
+      bus_.write(device_, kPageSelectOffset, selectBytes);
+    }
+  }
+
   const ModuleBus& bus_;
   std::uint8_t device_;
   PageSelect select_;
@@ -105,7 +102,7 @@ class PagedMemory {
 
 std::string noSupplyText(double volts) {
   std::array<char, 64> text{};
-  std::snprintf(text.data(), text.size(), "module supply off: VCC %.2f V", volts);
+  (void)std::snprintf(text.data(), text.size(), "module supply off: VCC %.2f V", volts);
   return text.data();
 }
 
@@ -178,7 +175,7 @@ ReadOutcome readWith(const ModuleBus& bus, const ModuleDevices& devices) {
       return failed("page 00h cannot be selected: " + why);
     }
     // The image shows the selection its upper page was read with, not the one found.
-    image[kBankSelectOffset] = plan->select == PageSelect::bankAndPage ? pageZero.bank : image[kBankSelectOffset];
+    if (plan->select == PageSelect::bankAndPage) image[kBankSelectOffset] = pageZero.bank;
     image[kPageSelectOffset] = pageZero.page;
     image.insert(image.end(), pageZero.bytes.begin(), pageZero.bytes.end());
     readUpperPages(memory, *plan, pageZero.bytes, outcome);

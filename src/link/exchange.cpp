@@ -26,40 +26,30 @@ bool sendWhole(platform::Socket socket, std::span<const std::uint8_t> frame, pla
   return true;
 }
 
-// Takes the bytes that the latest reply still owes off the head of what arrives, within the
-// deadline; what came past them is moved to the front of `reply`, and `surplus` counts it.
-[[gnu::noinline]] bool takeOwedBytes(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t owed,
-                                     platform::Deadline deadline, std::size_t& surplus) noexcept {
-  while (owed != 0) {
-    const platform::IoResult piece = platform::receiveMore(socket, reply, deadline);
-    if (piece.status != platform::IoStatus::transferred) return false;
-    if (piece.bytes <= owed) {
-      owed -= piece.bytes;
-      continue;
-    }
-    surplus = piece.bytes - owed;
-    std::copy_n(reply.begin() + static_cast<std::ptrdiff_t>(owed), surplus, reply.begin());
-    owed = 0;
+// Waits, before the request goes out, for the bytes that the latest reply still owes, and drops
+// them; at most half the reply wait, so that the exchange keeps the other half. When they do not
+// come the board cut its reply short. `scratch` is the exchange's reply buffer, not yet in use.
+[[gnu::noinline]] void awaitOwedBytes(const SlotCall& call, ReplyExpectations& expectations,
+                                      std::span<std::uint8_t> scratch, platform::Deadline deadline) noexcept {
+  const platform::Deadline until = std::min(deadline, platform::now() + call.replyWait() / 2);
+  while (expectations.owed() != 0) {
+    const platform::IoResult piece = platform::receiveMore(call.socket(), scratch, until);
+    if (piece.status != platform::IoStatus::transferred) break;
+    expectations.lateBytesDiscarded(piece.bytes);
   }
-  return true;
+  if (expectations.owed() != 0) expectations.owedBytesNeverCame();
 }
 
-// Gathers the reply: first the bytes the latest reply owes, which are dropped; then until
-// `needed` bytes are in, within the deadline; then on to the expected size, waiting at most the
-// settle time for each further piece. A reply of a size the board has not shown yet (or whose
-// size is in doubt), and one longer than expected, are gathered on until the board has been
-// quiet for the settle time, so that the whole of it is known and none of it trails into the
-// next exchange. Once the needed bytes are in, the reply is what came by then,
-// however the wait for more ended.
+// Gathers the reply: until `needed` bytes are in, within the deadline; then on to the expected size, waiting at most
+// the settle time for each further piece. A reply of a size the board has not shown yet (or whose size is in doubt),
+// and one longer than expected, are gathered on until the board has been quiet for the settle time, so that the whole
+// of it is known and none of it trails into the next exchange. Once the needed bytes are in, the reply is what came by
+// then, however the wait for more ended.
 bool receiveReply(platform::Socket socket, std::span<std::uint8_t> reply, std::size_t needed, const ReplyTarget& target,
                   platform::Deadline deadline, platform::WaitMode mode, GatheredReply& gathered) noexcept {
-  std::size_t received = 0;
-  if (target.owed != 0 && !takeOwedBytes(socket, reply, target.owed, deadline, received)) return false;
-  if (received == 0) {
-    const platform::IoResult first = platform::receiveFirst(socket, reply, deadline, mode);
-    if (first.status != platform::IoStatus::transferred) return false;
-    received = first.bytes;
-  }
+  const platform::IoResult first = platform::receiveFirst(socket, reply, deadline, mode);
+  if (first.status != platform::IoStatus::transferred) return false;
+  std::size_t received = first.bytes;
   const std::size_t expected = target.expected;
   bool untilQuiet = !target.known;
   while (received < reply.size()) {
@@ -113,6 +103,7 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
     const platform::Deadline deadline = platform::now() + call.replyWait();
     ReplyExpectations& expectations = call.replyExpectations();
     expectations.lateBytesDiscarded(platform::discardPending(call.socket()));
+    if (expectations.owed() != 0) awaitOwedBytes(call, expectations, reply, deadline);
     ReplyTarget target = expectations.targetFor(shape);
     target.expected = std::clamp(target.expected, needed, reply.size());
     platform::WaitMode mode = call.waitMode();

@@ -30,25 +30,19 @@ bool ReplyExpectations::exchangeEnded(const ReplyShape& shape, const ReplyTarget
   const std::size_t entry = entryOf(shape);
   const std::size_t received = reply.received;
   latestEntry_ = kNoEntry;
-  if (!reply.complete) {
-    // The rest of a reply whose head came may still come, after the call has given up: where the
-    // board has shown its size, the next exchange takes it off its own reply's head. A reply of
-    // which nothing came is not waited for (it may never come). An exchange that began by taking
-    // owed bytes may have taken its own reply's instead: nothing is owed after it, and the size
-    // is in doubt.
-    owed_ = 0;
-    if (!target.known) return false;
-    if (target.owed != 0) {
-      doubted_ = entry;
-    } else if (received != 0 && received < target.expected) {
-      owed_ = static_cast<std::uint16_t>(target.expected - received);
-    }
-    return false;
-  }
   owed_ = 0;
+  const bool cutShort = target.known && received != 0 && received < target.expected;
+  if (cutShort) {
+    // The rest of a reply whose head came, later than the exchange waited for it: owed, and
+    // waited for before the next request goes out, so that it is never read as that request's
+    // reply. A reply of which nothing came is not waited for: it may never come.
+    owed_ = static_cast<std::uint16_t>(target.expected - received);
+    owingEntry_ = entry;
+  }
+  if (!reply.complete || cutShort) return false;
   if (!target.known) {
     // The first reply of its size, or one after a reply put the size in doubt: it was gathered
-    // until the board fell quiet, or arrived whole at once, and shows the board's size.
+    // until the board fell quiet, and shows the board's size.
     learn(entry, received);
     latestEntry_ = entry;
     return true;
@@ -57,14 +51,8 @@ bool ReplyExpectations::exchangeEnded(const ReplyShape& shape, const ReplyTarget
     latestEntry_ = entry;
     return true;
   }
-  if (received < target.expected && target.owed == 0) {
-    // A tail later than the settle time: it is owed, and taken off the next reply's head.
-    owed_ = static_cast<std::uint16_t>(target.expected - received);
-    return false;
-  }
-  // Longer than the board's size (gathered until quiet, so nothing of it is left), or short
-  // again right after bytes owed were taken: the stream is in step once more, and the size in
-  // doubt until the next reply of this entry shows it anew.
+  // Longer than the board's size, gathered until quiet, so that nothing of it is left: the size
+  // is in doubt until the next reply of this entry shows it anew.
   doubted_ = entry;
   return false;
 }
@@ -72,10 +60,11 @@ bool ReplyExpectations::exchangeEnded(const ReplyShape& shape, const ReplyTarget
 void ReplyExpectations::lateTailArrived(std::size_t count) noexcept {
   const std::size_t paid = std::min<std::size_t>(count, owed_);
   owed_ = static_cast<std::uint16_t>(owed_ - paid);
-  if (count == paid || latestEntry_ == kNoEntry) return;
-  // The latest reply, taken as whole, was longer: its tail came later than its exchange waited.
-  // The next exchange of its entry shows the size anew.
-  doubted_ = latestEntry_;
+  if (count == paid) return;
+  // More came than owed: the reply before was longer than it seemed, and the next exchange of
+  // its entry shows the size anew.
+  const std::size_t longer = paid != 0 ? owingEntry_ : latestEntry_;
+  if (longer != kNoEntry) doubted_ = longer;
   latestEntry_ = kNoEntry;
 }
 

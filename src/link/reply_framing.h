@@ -1,9 +1,9 @@
 // Where a reply ends. The protocol gives a reply no length, and a board may send one in pieces,
 // so each connection keeps the reply size its board has shown for each kind of exchange and
-// transfer byte count, and the bytes that its latest reply still owes: an exchange first takes
-// the owed bytes off the head of what arrives, then gathers exactly the size it expects, so that
-// no piece of one reply is decoded as the next. A reply that does not fit a size the board has
-// shown fails its call instead of being guessed at.
+// transfer byte count, and the bytes that its latest reply still owes: the next exchange waits
+// for those before its request goes out, then gathers exactly the size it expects, so that no
+// piece of one reply is decoded as the next. A reply that does not fit a size the board has shown
+// fails its call instead of being guessed at.
 #pragma once
 
 #include <array>
@@ -40,7 +40,6 @@ void setReplySettleForTesting(std::chrono::milliseconds settle) noexcept;
 // What an exchange is to gather, decided before its request goes out.
 struct ReplyTarget {
   std::size_t expected;  // reply bytes, never fewer than the exchange needs
-  std::size_t owed;      // bytes of the latest reply still to come, to be taken off the head first
   // The board has shown this size: a reply of any other size fails. Otherwise the reply is
   // gathered until the board has been quiet for the settle time, and shows the size.
   bool known;
@@ -48,8 +47,8 @@ struct ReplyTarget {
 
 // How the gathering of one reply ended.
 struct GatheredReply {
-  std::size_t received = 0;  // reply bytes, after the owed ones
-  bool complete = false;     // the needed bytes came
+  std::size_t received = 0;
+  bool complete = false;  // the needed bytes came
 };
 
 // The reply sizes one connection's board has shown, and what its latest reply still owes. Read
@@ -59,7 +58,7 @@ class ReplyExpectations {
   [[nodiscard]] ReplyTarget targetFor(const ReplyShape& shape) const noexcept {
     const std::uint16_t size = sizes_[entryOf(shape)];
     const std::size_t guess = size != 0 ? size : shape.frameSize;
-    return {guess > shape.needed ? guess : shape.needed, owed_, size != 0 && !doubted(shape)};
+    return {guess > shape.needed ? guess : shape.needed, size != 0 && !doubted(shape)};
   }
 
   // Whether the exchange succeeds with the reply it gathered; learns from it either way.
@@ -72,8 +71,16 @@ class ReplyExpectations {
     if (count != 0) lateTailArrived(count);
   }
 
-  // Bytes of the latest reply that the next exchange is to take off the head of its reply.
+  // Bytes of the latest reply still to come, which the next exchange waits for before its
+  // request goes out.
   [[nodiscard]] std::size_t owed() const noexcept { return owed_; }
+
+  // The owed bytes did not come within that wait: the board cut its reply short. Nothing is
+  // owed any more, and the size of that reply's kind and count is in doubt.
+  void owedBytesNeverCame() noexcept {
+    owed_ = 0;
+    doubted_ = owingEntry_;
+  }
 
  private:
   // One entry per register kind, per I2C read count (0 to 255), per I2C write segment count (0 to 64).
@@ -97,6 +104,7 @@ class ReplyExpectations {
 
   std::array<std::uint16_t, kEntries> sizes_{};  // 0: not shown yet
   std::uint16_t owed_ = 0;
+  std::size_t owingEntry_ = kNoEntry;  // whose reply owes them
   // The entry whose size a reply of another size put in doubt: its next exchange learns it anew.
   std::size_t doubted_ = kNoEntry;
   // The entry of the latest exchange that ended with a whole reply as far as it could tell, for

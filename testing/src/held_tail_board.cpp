@@ -156,7 +156,8 @@ void hammer(std::uint16_t port, std::uint16_t slot, std::size_t thread, const St
       case 1:
         timed([&] {
           std::uint16_t word = 0;
-          const std::uint8_t flag = AccessBoardRegister(slot, 0, static_cast<std::uint16_t>((call - 1) % 16), 300, &word);
+          const std::uint8_t flag =
+              AccessBoardRegister(slot, 0, static_cast<std::uint16_t>((call - 1) % 16), 300, &word);
           return std::pair{flag, word == static_cast<std::uint16_t>(slot * 7 + (call - 1) * 13)};
         });
         break;
@@ -168,7 +169,8 @@ void hammer(std::uint16_t port, std::uint16_t slot, std::size_t thread, const St
         break;
       case 3:
         timed([&] {
-          return std::pair{EEPROM_Write(slot, 2, static_cast<std::uint16_t>(call), static_cast<std::uint8_t>(tag)), true};
+          return std::pair{EEPROM_Write(slot, 2, static_cast<std::uint16_t>(call), static_cast<std::uint8_t>(tag)),
+                           true};
         });
         break;
       case 4:
@@ -191,7 +193,8 @@ void hammer(std::uint16_t port, std::uint16_t slot, std::size_t thread, const St
           const std::uint8_t flag = I2C_Read(slot, 0, 0xA0, static_cast<std::uint8_t>(data.size()), data.data(), 0, 0);
           bool right = true;
           const auto written = static_cast<std::uint16_t>(slot * 7 + (call - 1) * 13);
-          for (std::size_t at = 0; at < data.size(); ++at) right = right && data[at] == static_cast<std::uint8_t>(written + at);
+          for (std::size_t at = 0; at < data.size(); ++at)
+            right = right && data[at] == static_cast<std::uint8_t>(written + at);
           return std::pair{flag, right};
         });
         break;

@@ -5,11 +5,18 @@ to the image served, also when a previous host left another page selected; a par
 exit status; an unpowered module; the shared table of modules; the errors of a board without a
 module. With --runner, every program runs through it (Wine for bravik.exe)."""
 import argparse
+import fcntl
 import json
 import os
+import pty
+import re
+import select
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 import end_to_end as cli
@@ -292,7 +299,8 @@ class MonitorModule(CliTestCase):
         self.assertIn("L4 RX mW", output[0])
         lane_columns = [f"lane{lane}_{name}" for lane in range(1, 5)
                         for name in ("tx_bias_ma", "tx_power_mw", "rx_power_mw")]
-        self.assertEqual(rows[0][10:], ["module_temperature_c", "module_supply_v"] + lane_columns)
+        self.assertEqual(rows[0][10:24], ["module_temperature_c", "module_supply_v"] + lane_columns)
+        self.assertEqual(rows[0][24:28], ["module_alarms", "module_warnings", "module_los_lanes", "module_flags"])
         self.assertEqual(len(rows), 3)
         for row in rows[1:]:
             self.assertEqual(len(row), len(rows[0]))
@@ -301,6 +309,81 @@ class MonitorModule(CliTestCase):
         self.assertExit(appended, 0)
         self.assertExit(mixed, BOARD_FAILURE_EXIT)
         self.assertIn("is a log of other columns", mixed.stderr)
+
+    def test_csv_carries_the_flags_the_module_sets_and_its_thresholds(self):
+        # Unpowered, the module reads a supply, bias and powers of 0: below their low alarms.
+        board = BoardProgram("--module", "qsfp28")
+        try:
+            logs = {}
+            for supply in ("0", "3300"):
+                self.assertExit(run_bravik("reg", "write", "0", "53", supply, board=board.address), 0)
+                run = run_bravik("monitor", "--module", "--count", "1", "--csv", "-", board=board.address)
+                self.assertExit(run, 0)
+                header, values = lines(run.stdout)
+                logs[supply] = dict(zip(header.split(","), values.split(",")))
+            decoded = json.loads(run_bravik("module", "--json", board=board.address).stdout)
+        finally:
+            board.stop()
+        off, on = logs["0"], logs["3300"]
+        flags_set = off["module_flags"].split(";")
+        for name in ("supply_v_low_alarm", "supply_v_low_warning", "lane1_tx_bias_ma_low_alarm",
+                     "lane4_rx_power_mw_low_warning"):
+            self.assertIn(name, flags_set)
+        self.assertEqual(int(off["module_alarms"]), sum(name.endswith("_alarm") for name in flags_set))
+        self.assertEqual(int(off["module_warnings"]), sum(name.endswith("_warning") for name in flags_set))
+        self.assertGreater(int(off["module_alarms"]), 0)
+        self.assertEqual((on["module_alarms"], on["module_warnings"], on["module_flags"]), ("0", "0", ""))
+        for quantity, limits in decoded["thresholds"].items():
+            if quantity.endswith("_dbm"):
+                continue  # the CSV carries the powers' thresholds in mW; dBm is the same levels
+            for level, value in limits.items():
+                self.assertAlmostEqual(float(on[f"module_{quantity}_{level}"]), value, places=6)
+
+    def test_a_qsfp_dd_on_an_80_by_24_terminal_fits_it(self):
+        if cli.options.runner:
+            self.skipTest("a terminal of its own: native runs only")
+        board = BoardProgram("--module", "qsfp-dd")
+        try:
+            screen = run_on_terminal(cli.command(cli.options.bravik, "--board", board.address, "monitor", "--module",
+                                                 "--count", "2", "--interval", "0.05"), rows=24, columns=80)
+        finally:
+            board.stop()
+        # The second sample's table, after the escape sequences that redraw over the first.
+        frame = re.split(r"\x1b\[\d+A\x1b\[J", screen)[-1]
+        shown = frame.replace("\r", "").splitlines()
+        self.assertLessEqual(len(shown), 23, "one line left for the cursor:\n" + frame)
+        self.assertLessEqual(max(len(line) for line in shown), 80, frame)
+        self.assertIn("sample 2 of 2", shown[0])
+        self.assertEqual(sum(bool(re.match(r"^ +[1-8] ", line)) for line in shown), 8, frame)
+
+
+def run_on_terminal(command, rows, columns):
+    """What `command` writes to a terminal of `rows` by `columns`, read until it exits (bounded)."""
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=terminal, stderr=subprocess.DEVNULL)
+    os.close(terminal)
+    output = b""
+    deadline = time.monotonic() + cli.RUN_BOUND_SECONDS
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([controller], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # the terminal is closed once the program has exited
+                    break
+                if not chunk:
+                    break
+                output += chunk
+            elif process.poll() is not None:
+                break
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait(timeout=cli.STOP_BOUND_SECONDS)
+        os.close(controller)
+    return output.decode("ascii", "replace")
 
 
 def main():

@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "Bravik.h"
+#include "bravik_testing/module_images.h"
 #include "module/module_source.h"
 #include "module_reads_table.h"
 #include "running_simulator.h"
@@ -46,17 +47,19 @@ TEST(ModuleSource, EveryModuleOfTheSharedTableGivesItsValues) {
     for (const char* poll : {"the whole read", "a refresh"}) {
       SCOPED_TRACE(poll);
       const DecodedModule decoded = source.poll();
-      if (entry.at("supply_v").is_null()) {
-        ASSERT_TRUE(std::holds_alternative<std::string>(decoded));
-        EXPECT_EQ(std::get<std::string>(decoded), "the module supply is off: the module shows no measurements");
-        continue;
-      }
       ASSERT_TRUE(std::holds_alternative<ModuleReadings>(decoded)) << std::get<std::string>(decoded);
       const auto& readings = std::get<ModuleReadings>(decoded);
       EXPECT_EQ(readings.identity.type, entry.at("type"));
       EXPECT_EQ(readings.identity.partNumber, entry.at("part_number"));
       EXPECT_EQ(readings.identity.serialNumber, entry.at("serial_number"));
       EXPECT_EQ(readings.lanes.size(), entry.at("lane_count").get<std::size_t>());
+      if (entry.at("supply_v").is_null()) {
+        EXPECT_FALSE(readings.supplyVolts.has_value());
+        EXPECT_FALSE(readings.temperatureCelsius.has_value());
+        EXPECT_TRUE(readings.flags.empty()) << "no alarm raised";
+        for (const LaneReadings& lane : readings.lanes) EXPECT_FALSE(lane.txBiasAmperes.has_value());
+        continue;
+      }
       ASSERT_TRUE(readings.supplyVolts.has_value());
       EXPECT_NEAR(*readings.supplyVolts, entry.at("supply_v").get<double>(), 0.05);
     }
@@ -65,6 +68,24 @@ TEST(ModuleSource, EveryModuleOfTheSharedTableGivesItsValues) {
     EXPECT_EQ(selected, 0) << "page 00h selected again";
     Disconnect(kSlot);
   }
+}
+
+TEST(ModuleSource, APartialImageGivesWhatItHoldsAtEveryPoll) {
+  // An SFF-8636 memory that says "paged" and holds page 00h alone (a passive copper cable).
+  board::SimulatorOptions options;
+  options.moduleImage = test::qsfpImage(false);
+  options.moduleImage.resize(256);
+  const RunningSimulator simulator(options);
+  ASSERT_EQ(Connect(kSlot, kLoopback, simulator.port()), 1);
+  std::uint16_t millivolts = 3300;
+  EXPECT_EQ(AccessBoardRegister(kSlot, 1, 0, kSupplyRegister, &millivolts), 1);
+  ModuleSource source(kSlot);
+  for (int poll = 0; poll < 2; ++poll) {
+    const DecodedModule decoded = source.poll();
+    ASSERT_TRUE(std::holds_alternative<ModuleReadings>(decoded)) << std::get<std::string>(decoded);
+    EXPECT_EQ(std::get<ModuleReadings>(decoded).identity.type, "sff-8636");
+  }
+  Disconnect(kSlot);
 }
 
 }  // namespace

@@ -186,23 +186,35 @@ class BoardFlag(unittest.TestCase):
             self.skipTest("this build of bravik_exporter has no module reader")
         with_module = start_board()
         self.addCleanup(with_module.stop)
+        prometheus_test.set_supply(with_module.port, prometheus_test.IN_BAND_MILLIVOLTS)  # powers the module
         without = ListeningProgram([options.board_program, "--port", 0, "--module", "none"], START_BOUND, STOP_BOUND)
         self.addCleanup(without.stop)
+        unpowered = start_board()  # its module's supply, bank 0's, is off
+        self.addCleanup(unpowered.stop)
         exporter = start_exporter("--board", f"with={LOOPBACK}:{with_module.port}",
-                                  "--board", f"without={LOOPBACK}:{without.port}")
+                                  "--board", f"without={LOOPBACK}:{without.port}",
+                                  "--board", f"unpowered={LOOPBACK}:{unpowered.port}")
         self.addCleanup(exporter.stop)
 
         def text():
             return get(f"http://{LOOPBACK}:{exporter.port}/metrics")[2].decode()
 
         self.assertTrue(poll_until(lambda: 'bravik_module_info{board="with"' in text(), 20), text())
-        self.assertIn('bravik_up{board="without"} 1', text())
-        self.assertNotIn('bravik_module_info{board="without"', text())
-        # No module is no failed exchange: the board keeps its connection from poll to poll.
-        connection = exporter_connections(exporter.process.pid, without.port)
+        for board in (without, unpowered):
+            name = "without" if board is without else "unpowered"
+            with self.subTest(board=name):
+                self.assertIn(f'bravik_up{{board="{name}"}} 1', text())
+                # An unpowered module keeps its identity, but shows no readings and raises no flag.
+                if board is without:
+                    self.assertNotIn(f'bravik_module_info{{board="{name}"', text())
+                for series in ("bravik_module_temperature_celsius", "bravik_module_supply_volts", "bravik_module_alarm"):
+                    self.assertNotIn(f'{series}{{board="{name}"', text())
+        # No module, or an unpowered one, is no failed exchange: the board keeps its connection.
+        connections = [exporter_connections(exporter.process.pid, board.port) for board in (without, unpowered)]
         time.sleep(2.5)  # two more polls
-        self.assertEqual(exporter_connections(exporter.process.pid, without.port), connection)
-        self.assertEqual(len(connection), 1)
+        self.assertEqual([exporter_connections(exporter.process.pid, board.port) for board in (without, unpowered)],
+                         connections)
+        self.assertEqual([len(connection) for connection in connections], [1, 1])
 
 
 class Listening(unittest.TestCase):

@@ -24,7 +24,6 @@ TEST(ReplyExpectations, AtFirstEveryReplyIsAsLongAsItsFrameKindGivesAndNoSizeIsK
     const ReplyTarget target = fresh.targetFor(shape);
     EXPECT_EQ(target.expected, shape.frameSize);
     EXPECT_FALSE(target.known);
-    EXPECT_EQ(target.owed, 0u);
   }
 }
 
@@ -62,30 +61,31 @@ TEST(ReplyExpectations, AShortReplyOfAKnownSizeFailsAndItsTailIsOwed) {
   ASSERT_TRUE(exchange(expectations, kRegisterWrite, 3));
   EXPECT_FALSE(exchange(expectations, kRegisterWrite, 1)) << "a write short of the board's size";
   EXPECT_EQ(expectations.owed(), 2u);
-  // The tail came with the next reply, whose exchange took it off the head: in step again.
-  ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
-  EXPECT_EQ(expectations.owed(), 0u);
-  // A tail that the drain finds pays what is owed, and nothing is learned from it.
-  EXPECT_FALSE(exchange(expectations, kRegisterWrite, 1));
+  // The tail came before the next request went out: paid, in step again, nothing learned.
   expectations.lateBytesDiscarded(2);
   EXPECT_EQ(expectations.owed(), 0u);
+  EXPECT_TRUE(expectations.targetFor(kRegisterWrite).known);
   EXPECT_EQ(expectations.targetFor(kRegisterWrite).expected, 3u);
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 3));
+  // A read that timed out with part of its reply owes the rest too.
+  EXPECT_FALSE(exchange(expectations, kRegisterRead, 1, false));
+  EXPECT_EQ(expectations.owed(), 2u);
+  // The rest never came: the board cut its reply short, and the read's size is in doubt until
+  // its next reply, gathered until quiet, shows it anew.
+  expectations.owedBytesNeverCame();
+  EXPECT_EQ(expectations.owed(), 0u);
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known);
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 3));
+  EXPECT_TRUE(expectations.targetFor(kRegisterRead).known);
 }
 
-TEST(ReplyExpectations, ShortAgainRightAfterOwedBytesPutsTheSizeInDoubtAndOwesNothing) {
+TEST(ReplyExpectations, ALongerReplyOfAKnownSizeFailsAndPutsTheSizeInDoubt) {
   ReplyExpectations expectations;
   ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
-  EXPECT_FALSE(exchange(expectations, kRegisterRead, 1, false)) << "timed out after one byte";
-  EXPECT_EQ(expectations.owed(), 2u);
-  // The board had cut its reply short: the next exchange took 2 bytes of its own reply.
-  EXPECT_FALSE(exchange(expectations, kRegisterRead, 1, false));
-  EXPECT_EQ(expectations.owed(), 0u);
-  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known) << "in doubt";
-  EXPECT_TRUE(exchange(expectations, kRegisterRead, 3));
-  // A longer reply puts the size in doubt: the next reply of the entry shows it anew.
   EXPECT_FALSE(exchange(expectations, kRegisterRead, 5));
   EXPECT_EQ(expectations.owed(), 0u);
   EXPECT_FALSE(expectations.targetFor(kRegisterRead).known);
+  EXPECT_EQ(expectations.targetFor(kRegisterWrite).expected, 3u) << "other kinds keep theirs";
   EXPECT_TRUE(exchange(expectations, kRegisterRead, 5));
   const ReplyTarget target = expectations.targetFor(kRegisterRead);
   EXPECT_TRUE(target.known);
@@ -96,22 +96,23 @@ TEST(ReplyExpectations, LateBytesBeyondWhatIsOwedPutTheLatestSizeInDoubt) {
   ReplyExpectations expectations;
   ASSERT_TRUE(exchange(expectations, kRegisterRead, 3));
   expectations.lateBytesDiscarded(4);
-  ReplyTarget target = expectations.targetFor(kRegisterRead);
-  EXPECT_FALSE(target.known) << "the next read gathers until the board is quiet";
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known) << "the next read gathers until the board is quiet";
   EXPECT_TRUE(exchange(expectations, kRegisterRead, 7));
   EXPECT_EQ(expectations.targetFor(kRegisterRead).expected, 7u);
-  // A read that timed out with part of its reply: the rest is owed, and pays for late bytes.
+  // Beyond what a short reply owed: that reply was longer.
   EXPECT_FALSE(exchange(expectations, kRegisterRead, 2, false));
   EXPECT_EQ(expectations.owed(), 5u);
-  expectations.lateBytesDiscarded(5);
+  expectations.lateBytesDiscarded(6);
   EXPECT_EQ(expectations.owed(), 0u);
-  // One of which nothing came owes nothing: it may never come, and bytes that do say nothing.
+  EXPECT_FALSE(expectations.targetFor(kRegisterRead).known);
+  EXPECT_TRUE(exchange(expectations, kRegisterRead, 8));
+  // A reply of which nothing came owes nothing: it may never come, and bytes that do say nothing.
   EXPECT_FALSE(exchange(expectations, kRegisterRead, 0, false));
   EXPECT_EQ(expectations.owed(), 0u);
   expectations.lateBytesDiscarded(100);
-  target = expectations.targetFor(kRegisterRead);
+  const ReplyTarget target = expectations.targetFor(kRegisterRead);
   EXPECT_TRUE(target.known);
-  EXPECT_EQ(target.expected, 7u);
+  EXPECT_EQ(target.expected, 8u);
 }
 
 TEST(ReplyExpectations, AFailedFirstExchangeTeachesNothingAndOwesNothing) {

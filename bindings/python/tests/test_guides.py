@@ -108,6 +108,7 @@ def labview_sections() -> list[tuple[list[str], list[list[str]]]]:
     sections = []
     for block in re.split(r"^### ", (DOCS / "labview.md").read_text(), flags=re.MULTILINE)[1:]:
         heading, _, body = block.partition("\n")
+        body = body.split("\n## ", 1)[0]  # a section ends where the next chapter begins
         rows = [[cell.strip() for cell in line.strip().strip("|").split("|")]
                 for line in body.splitlines() if line.startswith("|")]
         sections.append((re.findall(r"`(\w+)`", heading), rows[2:]))  # past the head and the rule

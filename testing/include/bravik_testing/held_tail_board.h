@@ -37,9 +37,9 @@ struct StressRun {
 
 struct StressResult {
   std::size_t calls = 0;
-  std::size_t failed = 0;            // calls that returned 0
-  std::size_t wrong = 0;             // calls that returned 1 with a value that is not the board's
-  std::size_t stalled = 0;           // threads whose call outlasted the stall bound
+  std::size_t failed = 0;   // calls that returned 0
+  std::size_t wrong = 0;    // calls that returned 1 with a value that is not the board's
+  std::size_t stalled = 0;  // threads whose call outlasted the stall bound
   std::chrono::nanoseconds longestCall{};
   std::chrono::nanoseconds elapsed{};  // the whole run, all threads together
 };

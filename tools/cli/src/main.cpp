@@ -26,11 +26,12 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   // A command group or nothing at all was given, with no command to run.
-  if (!invocation.action) {
+  if (!invocation.action && !invocation.standalone) {
     printUsageError(*app, "a command is required");
     return kUsageError;
   }
   try {
+    if (invocation.standalone) return invocation.standalone();
     ChosenBoard board(invocation.board);
     invocation.action(board.slot());
     return kSuccess;

@@ -68,6 +68,6 @@ std::string ModuleMemory::problem() const { return partial_ ? "module " + messag
 
 module::Decoded ModuleMemory::decoded() const { return module::decodeModule(image_, {missingPages_, powered_}); }
 
-std::string ModuleMemory::json() const { return module::moduleJson(decoded()); }
+std::string ModuleMemory::json() const { return module::moduleJson(module::decodeModule(image_)); }
 
 }  // namespace bravik::cli

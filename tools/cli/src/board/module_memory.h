@@ -46,8 +46,10 @@ class ModuleMemory {
 
   // The image as it stands decoded with what the read found: "missing_pages" (page numbers)
   // and "powered"; an unpowered module shows no measurement (its diagnostics values and flags
-  // null, lanes kept). And the decoder's JSON text of the same.
+  // null, lanes kept): what `bravik module` shows.
   [[nodiscard]] module::Decoded decoded() const;
+  // The decoder's JSON text of the image alone, as BravikModule_Decode gives it (flags as the
+  // memory holds them, whatever the supply).
   [[nodiscard]] std::string json() const;
 
  private:

@@ -8,14 +8,14 @@
 namespace bravik::exporter {
 namespace {
 
-void stopTogether(std::vector<std::unique_ptr<BoardPoller>>& pollers) {
+void stopTogether(const std::vector<std::unique_ptr<BoardPoller>>& pollers) {
   for (const auto& poller : pollers) poller->requestStop();
   for (const auto& poller : pollers) poller->stop();
 }
 
 }  // namespace
 
-BoardSet::Change BoardSet::apply(std::vector<BoardConfig> configs) {
+BoardSet::Change BoardSet::apply(std::vector<BoardConfig> boards) {
   Change change;
   std::map<std::string, Board> old;
   std::vector<std::unique_ptr<BoardPoller>> stopping;
@@ -23,7 +23,7 @@ BoardSet::Change BoardSet::apply(std::vector<BoardConfig> configs) {
     const std::lock_guard lock(mutex_);
     for (Board& board : boards_) old.emplace(board.config.name, std::move(board));
     boards_.clear();
-    for (const BoardConfig& config : configs) {
+    for (const BoardConfig& config : boards) {
       const auto found = old.find(config.name);
       if (found != old.end() && found->second.config == config) {
         boards_.push_back(std::move(found->second));
@@ -41,11 +41,11 @@ BoardSet::Change BoardSet::apply(std::vector<BoardConfig> configs) {
   // The removed boards' series are gone from the next render already; their slots are free once
   // their pollers have stopped.
   stopTogether(stopping);
-  std::vector<BoardPoller*> starting;
   {
     const std::lock_guard lock(mutex_);
+    std::vector<BoardPoller*> starting;
     std::vector<Board> ordered;
-    for (BoardConfig& config : configs) {
+    for (BoardConfig& config : boards) {
       const auto kept =
           std::ranges::find_if(boards_, [&](const Board& board) { return board.config.name == config.name; });
       if (kept != boards_.end()) {

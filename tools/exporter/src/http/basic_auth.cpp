@@ -25,7 +25,7 @@ std::string decodedCredentials(std::string_view authorization) {
                       reinterpret_cast<const unsigned char*>(encoded.data()), static_cast<int>(encoded.size()));
   if (length < 0) return {};
   // EVP_DecodeBlock counts the padding's bytes too.
-  std::size_t size = static_cast<std::size_t>(length);
+  auto size = static_cast<std::size_t>(length);
   if (encoded.ends_with("==")) {
     size -= 2;
   } else if (encoded.ends_with('=')) {

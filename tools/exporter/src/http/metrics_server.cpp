@@ -9,7 +9,7 @@
 
 #include <cerrno>
 #include <chrono>
-#include <cstring>
+#include <system_error>
 #include <utility>
 
 #include <httplib.h>
@@ -41,13 +41,15 @@ std::string bindProblem(const std::string& host, int port) {
   for (const addrinfo* entry = found; entry != nullptr; entry = entry->ai_next) {
     const int probe = ::socket(entry->ai_family, entry->ai_socktype, entry->ai_protocol);
     if (probe < 0) {
-      problem = std::strerror(errno);
+      problem = std::system_category().message(errno);
       continue;
     }
     const int yes = 1;
     setsockopt(probe, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     const bool bound = ::bind(probe, entry->ai_addr, entry->ai_addrlen) == 0;
-    if (!bound) problem = errno == EADDRINUSE ? "address in use (another program listens there)" : std::strerror(errno);
+    if (!bound)
+      problem = errno == EADDRINUSE ? "address in use (another program listens there)"
+                                    : std::system_category().message(errno);
     ::close(probe);
     if (bound) {
       problem.clear();

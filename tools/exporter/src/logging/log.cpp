@@ -34,7 +34,7 @@ void appendQuoted(std::string& line, std::string_view text) {
       line += c;
     } else if (static_cast<unsigned char>(c) < 0x20) {
       std::array<char, 8> escaped{};
-      std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(c));
+      (void)std::snprintf(escaped.data(), escaped.size(), "\\u%04x", static_cast<unsigned>(c));
       line += escaped.data();
     } else {
       line += c;
@@ -77,7 +77,7 @@ std::string nowText() {
   gmtime_r(&seconds, &utc);
   std::array<char, 32> text{};
   const std::size_t length = std::strftime(text.data(), text.size(), "%Y-%m-%dT%H:%M:%S", &utc);
-  std::snprintf(text.data() + length, text.size() - length, ".%03dZ", static_cast<int>(milliseconds));
+  (void)std::snprintf(text.data() + length, text.size() - length, ".%03dZ", static_cast<int>(milliseconds));
   return text.data();
 }
 

@@ -13,7 +13,6 @@ constexpr std::uint8_t kMemoryDevice = 0xA0;
 constexpr std::uint8_t kDiagnosticsDevice = 0xA2;
 constexpr std::uint8_t kSupplyBank = 0;
 constexpr std::size_t kMessageCapacity = 256;
-constexpr const char* kUnpowered = "the module supply is off: the module shows no measurements";
 
 }  // namespace
 
@@ -21,15 +20,18 @@ DecodedModule ModuleSource::poll() {
   std::array<char, kMessageCapacity> message{};
   std::uint8_t powered = 0;
   std::int32_t result = 0;
+  bool partial = false;
   if (image_.empty()) {
-    // A partial image (pages missing) still gives the values it holds.
     image_.resize(BravikModule_LargestImage);
     std::uint32_t length = 0;
     result = BravikModule_ReadImage(slot_, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, image_.data(),
                                     static_cast<std::uint32_t>(image_.size()), &length, nullptr, nullptr, &powered,
                                     message.data(), static_cast<std::uint32_t>(message.size()));
     image_.resize(length);
-    if (result == BravikModule_ReadPartial) result = BravikModule_ReadWhole;
+    // A partial image still gives the values it holds; the next poll reads it whole again, since
+    // another host's page select between two transfers also leaves pages out.
+    partial = result == BravikModule_ReadPartial;
+    if (partial) result = BravikModule_ReadWhole;
   } else {
     result = BravikModule_ReadDiagnostics(slot_, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, image_.data(),
                                           static_cast<std::uint32_t>(image_.size()), &powered, message.data(),
@@ -39,12 +41,10 @@ DecodedModule ModuleSource::poll() {
     forget();
     return std::string(message.data());
   }
-  if (powered == 0) {
-    forget();
-    return std::string(kUnpowered);
-  }
-  DecodedModule decoded = readingsFromModule(module::decodeModule(image_, {{}, true}));
-  if (std::holds_alternative<std::string>(decoded)) forget();
+  // Unpowered, the module answers but measures nothing: the decoder gives its identity and lanes
+  // without values and no flags, rather than a module that raises every low alarm.
+  DecodedModule decoded = readingsFromModule(module::decodeModule(image_, {{}, powered != 0}));
+  if (partial || std::holds_alternative<std::string>(decoded)) forget();
   return decoded;
 }
 

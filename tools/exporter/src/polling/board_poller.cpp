@@ -31,9 +31,11 @@ std::string ipv4TextOf(const std::string& host) {
   return results.begin()->endpoint().address().to_string();
 }
 
-// A module that does not answer leaves the stream clean: the board keeps its connection and
-// serves no module series. (The reader's text for it; see module_reading.h.)
-bool isNoModule(const std::string& problem) { return problem.starts_with("no module answers"); }
+// A module that does not answer, or is not powered, came of exchanges that went through: the
+// board keeps its connection and serves no module series. (The module source's texts for them.)
+bool leavesStreamClean(const std::string& problem) {
+  return problem.starts_with("no module answers") || problem.starts_with("the module supply is off");
+}
 
 double unixSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -152,7 +154,7 @@ void BoardPoller::pollModule(BoardReadings& readings) {
   } else {
     problem = std::get<std::string>(decoded);
     // Any other failure may have been an exchange: the next poll starts on a clean stream.
-    if (!isNoModule(problem)) dropConnection();
+    if (!leavesStreamClean(problem)) dropConnection();
   }
   if (problem != lastModuleProblem_) {
     if (problem.empty()) {

@@ -43,7 +43,7 @@ class BoardPoller {
   bool stopRequested();
   // One poll: connects first when the slot has no connection. Gives the reason of a failure, or
   // nothing on success.
-  [[nodiscard]] std::string pollOnce(std::optional<BoardReadings>& readings);
+  [[nodiscard]] std::string pollOnce(std::optional<BoardReadings>& result);
   void pollModule(BoardReadings& readings);
   void dropConnection();
   void report(const std::string& failure);
