@@ -57,6 +57,11 @@ endif()
 # ---------------------------------------------------------------------------------------------
 if(TARGET BravikModule)
   set_target_properties(BravikModule PROPERTIES EXPORT_NAME Module)
+  # It reads through the board library: it finds libBravik.so.1 beside it in any prefix, also for a
+  # program that links the decoder alone.
+  if(NOT WIN32)
+    set_target_properties(BravikModule PROPERTIES INSTALL_RPATH "$ORIGIN")
+  endif()
   install(TARGETS BravikModule EXPORT BravikTargets
     RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT Runtime
     LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT Runtime NAMELINK_COMPONENT Development
@@ -87,7 +92,7 @@ install(FILES ${BRAVIK_GENERATED}/BravikConfig.cmake ${BRAVIK_GENERATED}/BravikC
         DESTINATION ${BRAVIK_CMAKE_PACKAGE_DIR} COMPONENT Development)
 
 # ---------------------------------------------------------------------------------------------
-# pkg-config on Linux, relocatable through ${pcfiledir}.
+# pkg-config on Linux, relocatable through ${pcfiledir}: bravik, and bravik-module for the decoder.
 # ---------------------------------------------------------------------------------------------
 if(NOT WIN32)
   set(BRAVIK_PKGCONFIG_DIR ${CMAKE_INSTALL_LIBDIR}/pkgconfig)
@@ -95,6 +100,12 @@ if(NOT WIN32)
   string(REGEX REPLACE "/$" "" BRAVIK_PKGCONFIG_TO_PREFIX "${BRAVIK_PKGCONFIG_TO_PREFIX}")
   configure_file(${BRAVIK_TEMPLATES}/bravik.pc.in ${BRAVIK_GENERATED}/bravik.pc @ONLY)
   install(FILES ${BRAVIK_GENERATED}/bravik.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
+  # The module library, which reads the module through the board library and decodes it:
+  # pkg-config bravik-module, which requires bravik.
+  if(TARGET BravikModule)
+    configure_file(${BRAVIK_TEMPLATES}/bravik-module.pc.in ${BRAVIK_GENERATED}/bravik-module.pc @ONLY)
+    install(FILES ${BRAVIK_GENERATED}/bravik-module.pc DESTINATION ${BRAVIK_PKGCONFIG_DIR} COMPONENT Development)
+  endif()
 endif()
 
 # ---------------------------------------------------------------------------------------------
@@ -182,7 +193,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/cli/README.md DESTINATION ${BRAVIK_DOC
         COMPONENT Documentation)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/board/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
         COMPONENT Documentation)
-foreach(guide csharp.md labview.md modules.md monitoring.md wireshark.md)
+foreach(guide csharp.md labview.md modules.md monitoring.md sweep.md sweep-results.schema.json wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
     install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
   endif()
@@ -196,6 +207,7 @@ endif()
 # installed library.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
         COMPONENT Documentation
-        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "installed" EXCLUDE)
+        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "module.c" PATTERN "sweep.py"
+        PATTERN "installed" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/installed/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/installed/README.md
         DESTINATION ${BRAVIK_DOC_DIR}/examples COMPONENT Documentation)

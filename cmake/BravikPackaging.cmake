@@ -88,7 +88,11 @@ if(TARGET bravik_exporter)
   list(APPEND CPACK_PRE_BUILD_SCRIPTS ${CMAKE_CURRENT_LIST_DIR}/BravikDebianConffiles.cmake)
   set(BRAVIK_TOOLS_CONFFILES ${PROJECT_BINARY_DIR}/generated/tools-control/conffiles)
   file(WRITE ${BRAVIK_TOOLS_CONFFILES} "/etc/bravik/exporter.yml\n")
-  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${BRAVIK_TOOLS_CONFFILES})
+  # With the maintainer scripts of its systemd unit: restarted on upgrade, stopped on removal.
+  set(BRAVIK_EXPORTER_SCRIPTS ${PROJECT_SOURCE_DIR}/tools/exporter/packaging/debian)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_EXTRA ${BRAVIK_TOOLS_CONFFILES} ${BRAVIK_EXPORTER_SCRIPTS}/postinst
+      ${BRAVIK_EXPORTER_SCRIPTS}/prerm ${BRAVIK_EXPORTER_SCRIPTS}/postrm)
+  set(CPACK_DEBIAN_TOOLS_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 endif()
 
 include(CPack)
@@ -102,11 +106,15 @@ and measurement readings, settings, EEPROM bytes, I2C transfers and the
 board's own IPv4 settings; and libBravikModule.so.1, which decodes a
 pluggable module's memory (SFF-8472, SFF-8636, CMIS) into JSON.")
 if(WIN32)
-  set(BRAVIK_DEVELOPMENT_FILES "the header Bravik.h, the import libraries Bravik.lib (Microsoft) and
-Bravik.dll.a (MinGW), the module-definition file Bravik.def and the CMake package.")
+  set(BRAVIK_DEVELOPMENT_FILES "the headers Bravik.h and BravikModule.h, the import libraries
+Bravik.lib and BravikModule.lib (Microsoft) and Bravik.dll.a and
+BravikModule.dll.a (MinGW), the module-definition files Bravik.def and
+BravikModule.def, and the CMake package.")
 else()
-  set(BRAVIK_DEVELOPMENT_FILES "the header Bravik.h, the link libBravik.so, the CMake package
-(find_package(Bravik) gives Bravik::Bravik) and the pkg-config file bravik.pc.")
+  set(BRAVIK_DEVELOPMENT_FILES "the headers Bravik.h and BravikModule.h, the links libBravik.so and
+libBravikModule.so, the CMake package (find_package(Bravik) gives
+Bravik::Bravik and Bravik::Module, the module decoder) and the pkg-config
+files bravik.pc and bravik-module.pc.")
 endif()
 cpack_add_component(Development DISPLAY_NAME "Development files" DEPENDS Runtime
   DESCRIPTION "development files of the Bravik test board's client library
@@ -128,6 +136,7 @@ as exceptions, and python3 -m bravik plot, which charts a monitor's CSV log.")
 cpack_add_component(Documentation DISPLAY_NAME "Documentation"
   DESCRIPTION "documentation and examples of the Bravik test board's client library
 The README, changelog and licence, the manuals of bravik and bravik-board, the
-guides for C#, LabVIEW and Wireshark, the Wireshark dissector, the C# binding,
-and example programs in C, C++ and Python with a CMake project that builds
-them against the installed library.")
+guides for C#, LabVIEW, the module decoder, monitoring and Wireshark, the
+Wireshark dissector, the C# binding, and example programs in C, C++ and Python
+(one reading the module) with a CMake project that builds them against the
+installed library.")

@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Runs an example program against a simulated board started for it.
 
-    run_with_board.py [--emulator RUNNER] [--boards N] [--expect TEXT]... BOARD_PROGRAM COMMAND...
+    run_with_board.py [--emulator RUNNER] [--boards N] [--board-option=OPTION]... [--expect TEXT]...
+                      BOARD_PROGRAM COMMAND...
 
-Starts BOARD_PROGRAM --port 0 (N times with --boards N), waits (bounded) for each one's line
+Starts BOARD_PROGRAM --port 0 and the OPTIONs (N times with --boards N), waits (bounded) for each one's line
 `listening on 127.0.0.1:PORT`, runs COMMAND with the PORTs appended, stops the boards by their
 PIDs and exits with the example's status;
 1 as well when a TEXT given with --expect is missing from the example's output. RUNNER (such
@@ -47,6 +48,8 @@ def main() -> int:
     parser.add_argument("--emulator", help="program that runs the board and the example")
     parser.add_argument("--expect", action="append", default=[], help="text the output must hold")
     parser.add_argument("--boards", type=int, default=1, help="number of boards to start")
+    parser.add_argument("--board-option", action="append", default=[],
+                        help="an option of the board program, such as --board-option=--module=qsfp-dd")
     parser.add_argument("board")
     parser.add_argument("command", nargs=argparse.REMAINDER)
     arguments = parser.parse_args()
@@ -56,7 +59,7 @@ def main() -> int:
     try:
         ports = []
         for _ in range(arguments.boards):
-            board = subprocess.Popen([*runner, arguments.board, "--port", "0"], stdin=subprocess.DEVNULL,
+            board = subprocess.Popen([*runner, arguments.board, "--port", "0", *arguments.board_option], stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, text=True)
             boards.append(board)
             line = first_line(board, START_TIMEOUT_SECONDS)

@@ -1,8 +1,10 @@
 #!/usr/bin/env python3
 """bravik_exporter at rack scale: many boards, many connections to a few simulators, each board
-polled every second (without modules, then with one in every board), with one board that never
-answers, one that refuses and one that closes its connection in the middle of every poll. Measures the exporter's CPU and memory, the time of a
-scrape, and whether every live board's values stay current; writes a Markdown section.
+polled every second (without modules, then with an SFP, then with a QSFP-DD in every board), with
+one board that never answers, one that refuses and one that closes its connection in the middle of
+every poll. Measures the exporter's CPU and memory, the time of a scrape (alone, beside 100 slow
+clients, and 200 at once), and whether every live board's values stay current; writes a Markdown
+section.
 
     exporter_bench.py --exporter PATH --board-program PATH --bravik PATH
                       [--boards 1000] [--simulators 4] [--seconds 30] [--output FILE] [--smoke]
@@ -10,6 +12,7 @@ scrape, and whether every live board's values stay current; writes a Markdown se
 Everything listens on 127.0.0.1; every process is started here and stopped by its PID.
 """
 import argparse
+import concurrent.futures
 import gzip
 import os
 import platform
@@ -30,7 +33,13 @@ SUPPLY_REGISTER = "53"
 SUPPLY_MILLIVOLTS = "3300"
 SCRAPES = 30
 CPU_GOAL_CORES = 0.5
-SCRAPE_GOAL_MS = 50.0
+# Scrape goals by run (no modules, SFP, QSFP-DD): plain text, gzip.
+SCRAPE_GOALS_MS = {False: (5.0, 5.0, 20.0), True: (10.0, 10.0, 20.0)}
+SLOW_CLIENTS = 100
+SLOW_SCRAPES = 10
+SLOW_GOAL_MS = 50.0
+CONCURRENT_SCRAPES = 200
+MODULES = (None, "sfp", "qsfp-dd")  # the simulators' --module in each run; None: not read
 FRESH_SECONDS = 2.5  # a live board polled every second has a last poll younger than this
 TICKS = os.sysconf("SC_CLK_TCK")
 
@@ -77,14 +86,42 @@ def series(text, name):
     return found
 
 
-def measure(arguments, live, modules):
+def beside_slow_clients(port):
+    """The longest of some gzip scrapes while 100 connections sit idle or trickle a request's header."""
+    slow = [socket.create_connection((LOOPBACK, port), timeout=10) for _ in range(SLOW_CLIENTS)]
+    try:
+        for connection in slow[SLOW_CLIENTS // 2:]:
+            connection.sendall(b"GET /metrics HTTP/1.1\r\nHo")
+        longest = 0.0
+        for _ in range(SLOW_SCRAPES):
+            for connection in slow[SLOW_CLIENTS // 2:]:
+                connection.sendall(b"s")
+            longest = max(longest, scrape(port, compressed=True)[0] * 1000)
+            time.sleep(0.1)
+        return longest
+    finally:
+        for connection in slow:
+            connection.close()
+
+
+def concurrent_scrapes(port):
+    """Wall time until the last of 200 gzip scrapes started together has its reply, ms."""
+    start = time.perf_counter()
+    with concurrent.futures.ThreadPoolExecutor(CONCURRENT_SCRAPES) as pool:
+        list(pool.map(lambda _: scrape(port, compressed=True), range(CONCURRENT_SCRAPES)))
+    return (time.perf_counter() - start) * 1000
+
+
+def measure(arguments, live, module_kind):
     """One exporter run: the figures of a table column."""
+    modules = module_kind is not None
     programs = []
     silent = socket.create_server((LOOPBACK, 0), backlog=64)
     refusing = socket.socket()
     refusing.bind((LOOPBACK, 0))
     try:
-        simulators = [started([arguments.board_program, "--port", 0]) for _ in range(arguments.simulators)]
+        simulators = [started([arguments.board_program, "--port", 0, "--module", module_kind or "sfp"])
+                      for _ in range(arguments.simulators)]
         programs += simulators
         closing = started([arguments.board_program, "--port", 0, "--drop-after", 4])
         programs.append(closing)
@@ -132,6 +169,8 @@ def measure(arguments, live, modules):
             figures["cores"] = (cpu_seconds(pid) - start_cpu) / (time.monotonic() - start)
             figures["rss_mib"] = int(status_field(pid, "VmRSS")) / 1024
             figures["threads"] = status_field(pid, "Threads")
+            figures["slow"] = beside_slow_clients(exporter.port)
+            figures["concurrent"] = concurrent_scrapes(exporter.port)
             figures["faults"] = [up.get(name) for name in ("silent", "refusing", "closing")]
             exporter.stop()
             programs.remove(exporter)
@@ -157,7 +196,7 @@ def main():
     if arguments.smoke:
         arguments.boards, arguments.simulators, arguments.seconds = 20, 2, 3.0
     live = arguments.boards - 3
-    runs = [measure(arguments, live, modules) for modules in (False, True)]
+    runs = [measure(arguments, live, kind) for kind in MODULES]
 
     judged = not arguments.smoke
     met = lambda ok: ("yes" if ok else "**no**") if judged else "-"  # noqa: E731
@@ -170,8 +209,10 @@ def main():
     def scrape_row(compressed, label):
         values = [f"{statistics.median(run['timings'][compressed]):.1f} / {max(run['timings'][compressed]):.1f} ms "
                   f"({run['sizes'][compressed] / 1024:.0f} KiB)" for run in runs]
-        return row(f"Scrape, {label}: median / longest", values, f"under {SCRAPE_GOAL_MS:.0f} ms",
-                   [max(run["timings"][compressed]) < SCRAPE_GOAL_MS for run in runs])
+        goals = SCRAPE_GOALS_MS[compressed]
+        return row(f"Scrape, {label}: median / longest", values,
+                   " / ".join(f"under {goal:.0f} ms" for goal in goals),
+                   [statistics.median(run["timings"][compressed]) < goal for run, goal in zip(runs, goals)])
 
     faults = [", ".join("none" if value is None else f"{value:g}" for value in run["faults"]) for run in runs]
     section = [
@@ -182,36 +223,50 @@ def main():
         f"`bravik_exporter`, {live} of them on {arguments.simulators} `bravik-board` simulators (a connection "
         "each), plus a listener that never answers, a port that refuses and a simulator that closes each "
         "connection after 4 replies (a poll needs 9); every board polled every second, bank 0; once without "
-        "modules, once with the module (the simulator's SFP) read in every live board. "
+        "modules, once with an SFP and once with a QSFP-DD (the simulator's) read in every live board. "
         f"{SCRAPES} scrapes over {arguments.seconds:.0f} s each, alternately plain and gzip-compressed (as "
         "Prometheus asks), after a warm-up.",
         "",
         f"- Machine: {platform.processor() or platform.machine()}, {os.cpu_count()} cores, Linux "
         f"{platform.release()}; load average at the end {', '.join(f'{v:.2f}' for v in os.getloadavg())}",
         "",
-        "| Figure | No modules | A module in every board | Goal | Met |",
-        "|---|---|---|---|---|",
+        "| Figure | No modules | An SFP in every board | A QSFP-DD in every board | Goal | Met |",
+        "|---|---|---|---|---|---|",
         row("Exporter CPU", [f"{run['cores']:.2f} cores" for run in runs], f"under {CPU_GOAL_CORES}",
             [run["cores"] < CPU_GOAL_CORES for run in runs]),
         row("Exporter memory (resident)", [f"{run['rss_mib']:.1f} MiB, {run['threads']} threads" for run in runs]),
         scrape_row(False, "plain text"),
         scrape_row(True, "gzip"),
+        row(f"Longest of {SLOW_SCRAPES} gzip scrapes beside {SLOW_CLIENTS} slow clients (half idle, half "
+            "trickling a header)", [f"{run['slow']:.1f} ms" for run in runs], f"under {SLOW_GOAL_MS:.0f} ms",
+            [run["slow"] < SLOW_GOAL_MS for run in runs]),
+        row(f"{CONCURRENT_SCRAPES} gzip scrapes at once: the last one's reply after",
+            [f"{run['concurrent']:.0f} ms" for run in runs]),
         row(f"Scrapes in which a live board's last poll was older than {FRESH_SECONDS} s",
             [f"{run['stale']} of {SCRAPES}" for run in runs], "0", [run["stale"] == 0 for run in runs]),
         row("Live boards ever down", [f"{len(run['down'])} of {live}" for run in runs], "0",
             [not run["down"] for run in runs]),
-        row("Live boards ever without their module's series", ["-", f"{len(runs[1]['no_module'])} of {live}"], "0",
+        row("Live boards ever without their module's series (QSFP-DD: see below)",
+            ["-"] + [f"{len(run['no_module'])} of {live}" for run in runs[1:]], "0 (SFP)",
             [not runs[1]["no_module"]]),
         row("bravik_up of the silent, refusing and closing boards at the end", faults, "0, 0, 0",
             [run["faults"] == [0.0, 0.0, 0.0] for run in runs]),
         "",
-        f"Scrape time is the wall time of one HTTP GET of `/metrics` from this script; CPU is the exporter's user "
-        "and system time over the measured span, from `/proc/PID/stat`; memory is its `VmRSS` at the end. Met: "
-        "one verdict per column.",
+        f"Scrape time is the wall time of one HTTP GET of `/metrics` from this script (Python's urllib, its own "
+        "share included), judged by the median; CPU is the exporter's user and system time over the measured span, "
+        "from `/proc/PID/stat`, polls and renders included; memory is its `VmRSS` at the end. Met: one verdict per "
+        "column.",
         "",
-        "A scrape's time is nearly all prometheus-cpp's text serializer and, for gzip, zlib: it grows with the "
-        "series, 13 a board without a module and 39 with an SFP (20 of them its alarm and warning flags). "
-        "The exporter's own part, gathering the latest polls, is a few percent of it.",
+        "The boards that share a simulator share its one module: with QSFP-DD modules their paged reads "
+        "interleave (one poll's page select shows in another's reads), so part of their module reads fail or give "
+        "an image short of pages, and the text served holds fewer QSFP-DD series than 1,000 modules of their own "
+        "would (some 9 MiB of text); real boards each have their own module. The QSFP-DD column is therefore no "
+        "verdict on the module reading; its scrape figures are for the text it served, whose size is beside them.",
+        "",
+        "A scrape sends bytes made beforehand: a renderer thread serializes every series (prometheus-cpp's text "
+        "serializer) and gzips them once per change of the boards' state, at most every 250 ms and at most a "
+        "fifth of a core, so a scrape's time hardly grows with the boards. The served readings are then at most "
+        "one render older than the boards' last polls.",
         "",
     ]
     text = "\n".join(section)

@@ -4,7 +4,7 @@
 //   lane monitors changed as a refresh of the diagnostics changes them, the image decoded, and
 //   the diagnostics taken out of the JSON.
 // - The module behind one board (the simulator): an SFP (SFF-8472, A0h and A2h) and a QSFP-DD
-//   (CMIS, paged: four page selects, each read back, and page 00h restored) read whole through
+//   (CMIS, paged: page 00h and four more selected, each confirmed, and page 00h restored) read whole through
 //   the board and decoded, and their live diagnostics alone read again and decoded, per second.
 #include <BravikModule.h>
 #include <benchmark/benchmark.h>
@@ -12,8 +12,8 @@
 
 #include <nlohmann/json.hpp>
 #include <string>
+#include <vector>
 
-#include "bravik_module_reading/module_reading.h"
 #include "bravik_testing/module_images.h"
 #include "figures/figures.h"
 #include "support/boards.h"
@@ -81,18 +81,48 @@ board::SimulatorOptions withModule(board::ModuleKind kind) {
   return options;
 }
 
+constexpr std::uint8_t kMemoryDevice = 0xA0;
+constexpr std::uint8_t kDiagnosticsDevice = 0xA2;
+constexpr std::uint8_t kSupplyBank = 0;
+
+struct ModuleRead {
+  std::vector<std::uint8_t> image;
+  std::string message;  // empty when the read was whole
+};
+
+ModuleRead readImage() {
+  ModuleRead read{std::vector<std::uint8_t>(BravikModule_LargestImage), std::string(256, '\0')};
+  std::uint32_t length = 0;
+  const std::int32_t result =
+      BravikModule_ReadImage(kSlot, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, read.image.data(),
+                             static_cast<std::uint32_t>(read.image.size()), &length, nullptr, nullptr, nullptr,
+                             read.message.data(), static_cast<std::uint32_t>(read.message.size()));
+  read.image.resize(length);
+  read.message.resize(read.message.find('\0'));
+  if (result != BravikModule_ReadWhole && read.message.empty()) read.message = "partial";
+  return read;
+}
+
+std::string decodeToJson(const std::vector<std::uint8_t>& image) {
+  std::string json(kJsonRoom, '\0');
+  const std::uint32_t length =
+      BravikModule_Decode(image.data(), static_cast<std::uint32_t>(image.size()), json.data(), kJsonRoom);
+  json.resize(length < kJsonRoom ? length : 0);
+  return json;
+}
+
 void readWhole(benchmark::State& state, board::ModuleKind kind) {
   const SimulatorBoard board(withModule(kind));
   const ConnectedSlots slot(kSlot, 1, board.port());
   std::size_t jsonBytes = 0;
   std::size_t imageBytes = 0;
   for (auto _ : state) {
-    const module::ImageRead read = module::readModuleImage(kSlot, {});
-    if (!read.error.empty()) {
-      state.SkipWithError(read.error.c_str());
+    const ModuleRead read = readImage();
+    if (!read.message.empty()) {
+      state.SkipWithError(read.message.c_str());
       return;
     }
-    const std::string json = module::decodeToJson(read.image);
+    const std::string json = decodeToJson(read.image);
     benchmark::DoNotOptimize(json.data());
     jsonBytes = json.size();
     imageBytes = read.image.size();
@@ -106,17 +136,20 @@ void readWhole(benchmark::State& state, board::ModuleKind kind) {
 void refreshDiagnostics(benchmark::State& state, board::ModuleKind kind) {
   const SimulatorBoard board(withModule(kind));
   const ConnectedSlots slot(kSlot, 1, board.port());
-  module::ImageRead read = module::readModuleImage(kSlot, {});
-  if (!read.error.empty()) {
-    state.SkipWithError(read.error.c_str());
+  ModuleRead read = readImage();
+  if (!read.message.empty()) {
+    state.SkipWithError(read.message.c_str());
     return;
   }
+  std::string message(256, '\0');
   for (auto _ : state) {
-    if (const std::string error = module::refreshDiagnostics(kSlot, {}, read.image); !error.empty()) {
-      state.SkipWithError(error.c_str());
+    if (BravikModule_ReadDiagnostics(kSlot, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, read.image.data(),
+                                     static_cast<std::uint32_t>(read.image.size()), nullptr, message.data(),
+                                     static_cast<std::uint32_t>(message.size())) != BravikModule_ReadWhole) {
+      state.SkipWithError(message.c_str());
       return;
     }
-    const std::string json = module::decodeToJson(read.image);
+    const std::string json = decodeToJson(read.image);
     benchmark::DoNotOptimize(json.data());
   }
   state.counters["refreshes_per_second"] =

@@ -204,6 +204,21 @@ namespace Bravik
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr BravikModule_Version();
+
+        /// <summary>The module's image read through the board on connIndex (BravikModule.h has the steps):
+        /// 0 whole, 1 partial (missingPages named), -1 failed, -2 refused; the message says why.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int BravikModule_ReadImage(ushort connIndex, byte memoryDevice, byte diagnosticsDevice, byte supplyBank,
+                                                        [Out] byte[] image, uint capacity, out uint length,
+                                                        [Out] byte[] missingPages, out uint missingCount, out byte powered,
+                                                        [Out] byte[] message, uint messageCapacity);
+
+        /// <summary>The live values of an image read again in place: 0 refreshed, -1 failed (the image as
+        /// it was), -2 refused.</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern int BravikModule_ReadDiagnostics(ushort connIndex, byte memoryDevice, byte diagnosticsDevice,
+                                                              byte supplyBank, [In][Out] byte[] liveImage, uint length,
+                                                              out byte powered, [Out] byte[] message, uint messageCapacity);
     }
 
     /// <summary>A library function gave 0. <see cref="Operation"/> names it.</summary>
@@ -445,22 +460,40 @@ namespace Bravik
 
         // The pluggable module
 
-        /// <summary>The module's image, as `ethtool -m DEV raw on` writes it, read through the board's I2C
-        /// bus: page selects only on a paged memory, each read back, page 00h selected again afterwards.
-        /// Throws BravikException ("reading the module") when no module answers at memoryDevice or a page
-        /// select does not take, and as I2cRead does when an exchange fails.</summary>
-        public byte[] ModuleImage(byte memoryDevice = ModuleInfo.MemoryDevice, byte diagnosticsDevice = ModuleInfo.DiagnosticsDevice)
+        /// <summary>The module's image, as `ethtool -m DEV raw on` writes it, read by the module library's
+        /// reader: page 00h selected first whatever a previous host left, every page confirmed, page 00h
+        /// selected again. Throws BravikException ("reading the module") when no module answers at
+        /// memoryDevice, page 00h cannot be selected or an exchange fails, and when pages are missing
+        /// unless allowPartial (then Module's MissingPages names them).</summary>
+        public byte[] ModuleImage(byte memoryDevice = ModuleInfo.MemoryDevice, byte diagnosticsDevice = ModuleInfo.DiagnosticsDevice,
+                                  bool allowPartial = false)
         {
-            return new ModuleBus(this, memoryDevice).ReadImage(diagnosticsDevice);
+            return ReadModule(memoryDevice, diagnosticsDevice, allowPartial).Image;
         }
 
         /// <summary>The module read whole and decoded: the decoder's JSON text and the fields typed from
-        /// it. Throws as ModuleImage does, and when the decoder does not know the module.</summary>
-        public ModuleInfo Module(byte memoryDevice = ModuleInfo.MemoryDevice, byte diagnosticsDevice = ModuleInfo.DiagnosticsDevice)
+        /// it, with MissingPages and Powered from the read (an unpowered module has no diagnostics).
+        /// Throws as ModuleImage does, and when the decoder does not know the module.</summary>
+        public ModuleInfo Module(byte memoryDevice = ModuleInfo.MemoryDevice, byte diagnosticsDevice = ModuleInfo.DiagnosticsDevice,
+                                 bool allowPartial = false)
         {
-            ModuleInfo module = ModuleInfo.Decode(ModuleImage(memoryDevice, diagnosticsDevice));
+            ModuleRead read = ReadModule(memoryDevice, diagnosticsDevice, allowPartial);
+            ModuleInfo module = ModuleInfo.Decode(read.Image);
             if (module.Error != null) throw new BravikException(ModuleInfo.Operation, module.Error, _slot);
-            return module;
+            return module.WithRead(read.MissingPages, read.Powered);
+        }
+
+        private ModuleRead ReadModule(byte memoryDevice, byte diagnosticsDevice, bool allowPartial)
+        {
+            ushort slot = Ready(ModuleInfo.Operation);
+            ModuleRead read = ModuleRead.From(slot, memoryDevice, diagnosticsDevice);
+            if (read.Result != ModuleRead.Whole && read.Result != ModuleRead.Partial)
+            {
+                _reconnectFirst = true;  // an exchange may have failed: the next call starts afresh
+                throw new BravikException(ModuleInfo.Operation, read.Message, _slot);
+            }
+            if (read.Result == ModuleRead.Partial && !allowPartial) throw new BravikException(ModuleInfo.Operation, read.Message, _slot);
+            return read;
         }
 
         public override string ToString()
@@ -586,82 +619,45 @@ namespace Bravik
         }
     }
 
-    /// <summary>The module's memories on the board's I2C bus: the device's address byte as the header,
-    /// the offset as the prefix, opening and closing bytes 1.</summary>
-    internal sealed class ModuleBus
+    /// <summary>What BravikModule_ReadImage gave.</summary>
+    internal sealed class ModuleRead
     {
-        private const int Half = 128;
-        private const byte BankSelect = 126;
-        private const byte PageSelect = 127;
-        private readonly Board _board;
-        private readonly byte _device;
+        public const int Whole = 0;
+        public const int Partial = 1;
+        private const int LargestImage = 768;
+        private const int MostMissingPages = 8;
+        private const int MessageCapacity = 256;
+        // The module sits in the position of bank 0: its VCC is the module's supply.
+        private const byte SupplyBank = 0;
 
-        public ModuleBus(Board board, byte device)
-        {
-            _board = board;
-            _device = device;
-        }
+        public int Result { get; private set; }
+        public byte[] Image { get; private set; }
+        public byte[] MissingPages { get; private set; }
+        public bool Powered { get; private set; }
+        public string Message { get; private set; }
 
-        public byte[] ReadImage(byte diagnosticsDevice)
+        public static ModuleRead From(ushort slot, byte memoryDevice, byte diagnosticsDevice)
         {
-            var image = new List<byte>(_board.I2cRead(0, _device, Half));
-            image.AddRange(_board.I2cRead(Half, _device, Half));
-            if (image.TrueForAll(value => value == 0xFF))
-                throw new BravikException(ModuleInfo.Operation, "no module answers at device " + Hex(_device), _board.Slot);
-            byte[] first = image.ToArray();
-            var pages = new byte[8];
-            byte diagnostics;
-            int count = NativeModule.BravikModule_PlanRead(first, (uint)first.Length, pages, (uint)pages.Length, out diagnostics);
-            if (count < 0) return first;  // the decoder reports an identifier it does not know
-            if (diagnostics != 0)
+            var image = new byte[LargestImage];
+            var missing = new byte[MostMissingPages];
+            var message = new byte[MessageCapacity];
+            uint length, missingCount;
+            byte powered;
+            int result = NativeModule.BravikModule_ReadImage(slot, memoryDevice, diagnosticsDevice, SupplyBank, image, (uint)image.Length,
+                                                             out length, missing, out missingCount, out powered, message,
+                                                             (uint)message.Length);
+            int end = Array.IndexOf(message, (byte)0);
+            Array.Resize(ref image, (int)Math.Min(length, (uint)image.Length));
+            Array.Resize(ref missing, (int)Math.Min(missingCount, (uint)missing.Length));
+            return new ModuleRead
             {
-                image.AddRange(_board.I2cRead(0, diagnosticsDevice, Half));
-                image.AddRange(_board.I2cRead(Half, diagnosticsDevice, Half));
-            }
-            if (count == 0) return image.ToArray();
-            // The decoder alone knows the identifiers: CMIS selects a bank before the page.
-            bool banked = ModuleInfo.Decode(first).Type == "cmis";
-            try
-            {
-                for (int index = 0; index < count; ++index)
-                {
-                    Select(banked, pages[index]);
-                    image.AddRange(_board.I2cRead(Half, _device, Half));
-                }
-                Select(banked, 0);
-            }
-            catch (BravikException)
-            {
-                try
-                {
-                    WriteSelect(banked, 0);
-                }
-                catch (BravikException)
-                {
-                    // The first failure is the one to report.
-                }
-                throw;
-            }
-            return image.ToArray();
+                Result = result,
+                Image = image,
+                MissingPages = missing,
+                Powered = powered != 0,
+                Message = Encoding.ASCII.GetString(message, 0, end < 0 ? message.Length : end),
+            };
         }
-
-        private void WriteSelect(bool banked, byte page)
-        {
-            if (banked) _board.I2cWrite(BankSelect, _device, new byte[] { 0 });
-            _board.I2cWrite(PageSelect, _device, new[] { page });
-        }
-
-        private void Select(bool banked, byte page)
-        {
-            WriteSelect(banked, page);
-            byte[] back = banked ? _board.I2cRead(BankSelect, _device, 2) : new byte[] { 0, _board.I2cRead(PageSelect, _device, 1)[0] };
-            if (back[0] == 0 && back[1] == page) return;
-            throw new BravikException(ModuleInfo.Operation, "page select did not take: device " + Hex(_device) + " reads back " +
-                                      (banked ? "bank " + Hex(back[0]) + ", " : "") + "page " + Hex(back[1]) +
-                                      " after selecting page " + Hex(page), _board.Slot);
-        }
-
-        private static string Hex(byte value) { return "0x" + value.ToString("X2", CultureInfo.InvariantCulture); }
     }
 
     /// <summary>One lane's monitors; null where the module has none.</summary>
@@ -695,6 +691,26 @@ namespace Bravik
         public double? TemperatureC { get; private set; }
         public double? SupplyV { get; private set; }
         public LaneDiagnostics[] Lanes { get; private set; }
+        /// <summary>From the read through the board: the pages of the layout the image lacks (empty for a
+        /// whole image or one decoded from elsewhere), and whether the board powers the module (null for
+        /// an image decoded from elsewhere).</summary>
+        public byte[] MissingPages { get; private set; } = new byte[0];
+        public bool? Powered { get; private set; }
+
+        /// <summary>This module as a read through the board found it. An unpowered module's memory shows
+        /// no measurements: its temperature, supply and lane values are null then (its lanes kept).</summary>
+        internal ModuleInfo WithRead(byte[] missingPages, bool powered)
+        {
+            MissingPages = missingPages;
+            Powered = powered;
+            if (!powered)
+            {
+                TemperatureC = null;
+                SupplyV = null;
+                for (int lane = 0; lane < Lanes.Length; ++lane) Lanes[lane] = new LaneDiagnostics();
+            }
+            return this;
+        }
 
         /// <summary>Decodes an image (bytes as ModuleImage gives them, or a dump) with the module decoder.
         /// Never throws for a bad image: Error says what the decoder could not read.</summary>

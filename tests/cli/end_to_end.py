@@ -31,7 +31,8 @@ USAGE_EXIT = 2
 BOARD_FAILURE_EXIT = 1
 
 BUILT_IN_LINE = re.compile(
-    r"^bravik: no --board given; using the built-in simulated board on 127\.0\.0\.1:(\d+)$")
+    r"^bravik: no --board given; using the built-in simulated board on 127\.0\.0\.1:(\d+), "
+    r"its module supply on at 3300 mV$")
 HEX_DUMP_LINE = re.compile(r"^([0-9a-f]{8}): ((?:[0-9a-f]{2,4} ?)*) *  (.*)$")
 
 options = None  # set in main
@@ -280,6 +281,14 @@ class BuiltInBoard(CliTestCase):
         self.assertIsInstance(status["port"], int)
         for key in ("address", "mask", "gateway"):
             self.assertRegex(status["network"][key], r"^\d+\.\d+\.\d+\.\d+$")
+
+    def test_its_module_is_powered_as_the_notice_says(self):
+        supply = run_bravik("reg", "read", "0", "53")
+        self.assertExit(supply, 0)
+        self.assertEqual(supply.stdout, "bank 0, register 53: 3300 (0x0CE4)\n")
+        module = run_bravik("module", "--json")
+        self.assertExit(module, 0)
+        self.assertAlmostEqual(json.loads(module.stdout)["diagnostics"]["supply_v"], 3.3, delta=0.05)
 
     def test_each_run_has_a_board_of_its_own(self):
         self.assertExit(run_bravik("reg", "write", "0", "200", "0x1234"), 0)

@@ -1,14 +1,22 @@
 #!/usr/bin/env python3
 """bravik module and monitor --module end to end against bravik-board: each simulated module and
 a served dump decoded as the memory says, the dump taken through the board equal byte for byte
-to the image served, the errors of a board without a module. With --runner, every program runs
-through it (Wine for bravik.exe)."""
+to the image served, also when a previous host left another page selected; a partial read and its
+exit status; an unpowered module; the shared table of modules; the errors of a board without a
+module. With --runner, every program runs through it (Wine for bravik.exe)."""
 import argparse
+import fcntl
 import json
 import os
+import pty
+import re
+import select
+import struct
 import subprocess
 import sys
 import tempfile
+import termios
+import time
 import unittest
 
 import end_to_end as cli
@@ -21,6 +29,9 @@ TYPES = {"sfp": "sff-8472", "sfp-external": "sff-8472", "qsfp28": "sff-8636", "q
 # Where the raw words are the values in their units (internal calibration); an externally
 # calibrated SFP's raw counts go through its calibration constants first.
 RAW_IS_VALUE = {"sfp", "qsfp28", "qsfp-dd"}
+PARTIAL_EXIT = 3
+# The modules that every caller of the reader reads alike.
+TABLE = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "testing", "data", "module_reads.json")
 
 
 def signed_word(image, offset):
@@ -76,6 +87,8 @@ class ModuleCommand(CliTestCase):
                     image_file.write(first)
                 served = BoardProgram("--module-image", path)
                 try:
+                    # A dump answers whatever the supply; unpowered, its values would not be shown.
+                    self.assertExit(run_bravik("reg", "write", "0", "53", "3300", board=served.address), 0)
                     again = dump(served.address)
                     # A file through --raw FILE is the same image.
                     copy = os.path.join(folder, "copy.bin")
@@ -112,6 +125,111 @@ class ModuleCommand(CliTestCase):
                 supply_row = next(line for line in shown.splitlines() if line.startswith("Supply (V)"))
                 self.assertIn(f"{supply:.4f}", supply_row)
 
+    def test_the_first_read_after_a_foreign_page_select_is_the_dump(self):
+        for kind, offset, left in (("qsfp28", 127, ["3"]), ("qsfp-dd", 126, ["0", "0x11"]),
+                                   ("qsfp-dd", 127, ["0x10"])):
+            with self.subTest(kind=kind, left=left), tempfile.TemporaryDirectory() as folder:
+                board = BoardProgram("--module", kind)
+                try:
+                    first = dump(board.address)
+                finally:
+                    board.stop()
+                path = os.path.join(folder, f"{kind}.bin")
+                with open(path, "wb") as image_file:
+                    image_file.write(first)
+                served = BoardProgram("--module-image", path)
+                try:
+                    self.assertExit(run_bravik("i2c", "write", "--device", "0xA0", "--offset", str(offset), *left,
+                                               board=served.address), 0)
+                    again = dump(served.address)
+                    after = run_bravik("i2c", "read", "--device", "0xA0", "--offset", "127", "--count", "1",
+                                       board=served.address)
+                finally:
+                    served.stop()
+                self.assertEqual(again, first, "the page 00h a previous host left elsewhere is read")
+                self.assertExit(after, 0)
+                self.assertEqual(cli.parse_hex_dump(after.stdout)[0][1], b"\x00", "page 00h restored")
+
+    def test_a_paged_memory_without_pages_is_shown_then_exits_3_naming_them(self):
+        with tempfile.TemporaryDirectory() as folder:
+            board = BoardProgram("--module", "qsfp28")
+            try:
+                first = dump(board.address)
+            finally:
+                board.stop()
+            path = os.path.join(folder, "short.bin")
+            with open(path, "wb") as image_file:
+                image_file.write(first[:256])  # says paged (byte 2 bit 2 clear), holds page 00h alone
+            served = BoardProgram("--module-image", path)
+            copy = os.path.join(folder, "copy.bin")
+            try:
+                self.assertExit(run_bravik("reg", "write", "0", "53", "3300", board=served.address), 0)
+                raw = run_bravik("module", "--raw", copy, board=served.address)
+                as_json = run_bravik("module", "--json", board=served.address)
+                text = run_bravik("module", board=served.address)
+            finally:
+                served.stop()
+        expected = [f"bravik: module pages 01h, 02h, 03h missing: device 0xA0 reads back page 00h after selecting "
+                    f"page 01h on board {served.address} (slot 0)"]
+        for result in (raw, as_json, text):
+            self.assertExit(result, PARTIAL_EXIT)
+            self.assertEqual(lines(result.stderr), expected)
+        self.assertEqual(raw.stdout, f"Module image of 256 bytes written to {copy}\n")
+        decoded = json.loads(as_json.stdout)
+        self.assertEqual(decoded["missing_pages"], [1, 2, 3])
+        self.assertEqual(decoded["type"], "sff-8636")
+        self.assertIn("Part number       BSIM-QSFP28-SR4\n", text.stdout)
+
+    def test_a_module_without_supply_is_shown_unpowered_without_alarms(self):
+        board = BoardProgram("--module", "qsfp-dd")
+        try:
+            decoded = json.loads(self.module_json(board.address))
+            text = run_bravik("module", board=board.address)
+        finally:
+            board.stop()
+        self.assertFalse(decoded["powered"])
+        self.assertIsNone(decoded["diagnostics"]["supply_v"])
+        self.assertEqual(len(decoded["diagnostics"]["lanes"]), 8, "the lanes kept, without values")
+        self.assertTrue(all(value is None for lane in decoded["diagnostics"]["lanes"] for value in lane.values()))
+        self.assertIsNone(decoded["flags"])
+        self.assertExit(text, 0)
+        self.assertIn("The module supply is off", text.stdout)
+        rows = [line for line in lines(text.stdout) if line.startswith(("Temperature", "Supply", "TX", "RX"))]
+        self.assertEqual(len(rows), 5)
+        for row in rows:
+            self.assertFalse({"LA", "LW", "HW", "HA"} & set(row.split()), f"no flag raised: {row}")
+
+    def test_every_module_of_the_shared_table(self):
+        with open(TABLE, encoding="utf-8") as table_file:
+            table = json.load(table_file)["modules"]
+        for entry in table:
+            with self.subTest(entry["name"]):
+                board = BoardProgram("--module", entry["module"])
+                try:
+                    self.assertExit(run_bravik("reg", "write", "0", "53", str(entry["supply_millivolts"]),
+                                               board=board.address), 0)
+                    if entry["left_selected"]:
+                        left = entry["left_selected"]
+                        self.assertExit(run_bravik("i2c", "write", "--device", "0xA0", "--offset", str(left["offset"]),
+                                                   *map(str, left["bytes"]), board=board.address), 0)
+                    decoded = json.loads(self.module_json(board.address))
+                    image = dump(board.address)
+                finally:
+                    board.stop()
+                self.assertEqual(decoded["type"], entry["type"])
+                self.assertEqual(decoded["vendor"]["part_number"], entry["part_number"])
+                self.assertEqual(decoded["vendor"]["serial_number"], entry["serial_number"])
+                self.assertEqual(decoded["lane_count"], entry["lane_count"])
+                self.assertEqual(decoded["missing_pages"], entry["missing_pages"])
+                self.assertEqual(decoded["powered"], entry["powered"])
+                self.assertTrue(decoded["checksums_ok"])
+                self.assertEqual(len(image), entry["image_bytes"])
+                self.assertEqual(len(decoded["diagnostics"]["lanes"]), entry["lane_count"])
+                if entry["supply_v"] is None:
+                    self.assertIsNone(decoded["diagnostics"]["supply_v"])
+                else:
+                    self.assertAlmostEqual(decoded["diagnostics"]["supply_v"], entry["supply_v"], delta=0.05)
+
     def test_vendor_name_is_what_the_memory_holds(self):
         board = BoardProgram("--module", "sfp")
         try:
@@ -136,7 +254,8 @@ class ModuleCommand(CliTestCase):
             self.assertExit(result, BOARD_FAILURE_EXIT)
             self.assertEqual(result.stdout, "")
             self.assertEqual(lines(result.stderr),
-                             [f"bravik: no module answers at device 0xA0 on board {board.address} (slot 0)"])
+                             [f"bravik: no module answers at device 0xA0 (module supply off: VCC 0.00 V) "
+                              f"on board {board.address} (slot 0)"])
 
     def test_bad_usage_exits_2(self):
         for arguments in (["module", "--json", "--raw", "-"], ["module", "--device", "256"],
@@ -178,7 +297,8 @@ class MonitorModule(CliTestCase):
         self.assertIn("L4 RX mW", output[0])
         lane_columns = [f"lane{lane}_{name}" for lane in range(1, 5)
                         for name in ("tx_bias_ma", "tx_power_mw", "rx_power_mw")]
-        self.assertEqual(rows[0][10:], ["module_temperature_c", "module_supply_v"] + lane_columns)
+        self.assertEqual(rows[0][10:24], ["module_temperature_c", "module_supply_v"] + lane_columns)
+        self.assertEqual(rows[0][24:28], ["module_alarms", "module_warnings", "module_los_lanes", "module_flags"])
         self.assertEqual(len(rows), 3)
         for row in rows[1:]:
             self.assertEqual(len(row), len(rows[0]))
@@ -187,6 +307,79 @@ class MonitorModule(CliTestCase):
         self.assertExit(appended, 0)
         self.assertExit(mixed, BOARD_FAILURE_EXIT)
         self.assertIn("is a log of other columns", mixed.stderr)
+
+    def test_csv_carries_the_flags_the_module_sets_and_its_thresholds(self):
+        # Unpowered, the module reads a supply, bias and powers of 0: below their low alarms.
+        board = BoardProgram("--module", "qsfp28")
+        try:
+            logs = {}
+            for supply in ("0", "3300"):
+                self.assertExit(run_bravik("reg", "write", "0", "53", supply, board=board.address), 0)
+                run = run_bravik("monitor", "--module", "--count", "1", "--csv", "-", board=board.address)
+                self.assertExit(run, 0)
+                header, values = lines(run.stdout)
+                logs[supply] = dict(zip(header.split(","), values.split(",")))
+            decoded = json.loads(run_bravik("module", "--json", board=board.address).stdout)
+        finally:
+            board.stop()
+        off, on = logs["0"], logs["3300"]
+        flags_set = off["module_flags"].split(";")
+        for name in ("supply_v_low_alarm", "supply_v_low_warning", "lane1_tx_bias_ma_low_alarm",
+                     "lane4_rx_power_mw_low_warning"):
+            self.assertIn(name, flags_set)
+        self.assertEqual(int(off["module_alarms"]), sum(name.endswith("_alarm") for name in flags_set))
+        self.assertEqual(int(off["module_warnings"]), sum(name.endswith("_warning") for name in flags_set))
+        self.assertGreater(int(off["module_alarms"]), 0)
+        self.assertEqual((on["module_alarms"], on["module_warnings"], on["module_flags"]), ("0", "0", ""))
+        for quantity, limits in decoded["thresholds"].items():
+            for level, value in limits.items():
+                self.assertAlmostEqual(float(on[f"module_{quantity}_{level}"]), value, places=6)
+
+    def test_a_qsfp_dd_on_an_80_by_24_terminal_fits_it(self):
+        if cli.options.runner:
+            self.skipTest("a terminal of its own: native runs only")
+        board = BoardProgram("--module", "qsfp-dd")
+        try:
+            screen = run_on_terminal(cli.command(cli.options.bravik, "--board", board.address, "monitor", "--module",
+                                                 "--count", "2", "--interval", "0.05"), rows=24, columns=80)
+        finally:
+            board.stop()
+        # The second sample's table, after the escape sequences that redraw over the first.
+        frame = re.split(r"\x1b\[\d+A\x1b\[J", screen)[-1]
+        shown = frame.replace("\r", "").splitlines()
+        self.assertLessEqual(len(shown), 23, "one line left for the cursor:\n" + frame)
+        self.assertLessEqual(max(len(line) for line in shown), 80, frame)
+        self.assertIn("sample 2 of 2", shown[0])
+        self.assertEqual(sum(bool(re.match(r"^ +[1-8] ", line)) for line in shown), 8, frame)
+
+
+def run_on_terminal(command, rows, columns):
+    """What `command` writes to a terminal of `rows` by `columns`, read until it exits (bounded)."""
+    controller, terminal = pty.openpty()
+    fcntl.ioctl(terminal, termios.TIOCSWINSZ, struct.pack("HHHH", rows, columns, 0, 0))
+    process = subprocess.Popen(command, stdin=subprocess.DEVNULL, stdout=terminal, stderr=subprocess.DEVNULL)
+    os.close(terminal)
+    output = b""
+    deadline = time.monotonic() + cli.RUN_BOUND_SECONDS
+    try:
+        while time.monotonic() < deadline:
+            ready, _, _ = select.select([controller], [], [], 0.1)
+            if ready:
+                try:
+                    chunk = os.read(controller, 65536)
+                except OSError:  # the terminal is closed once the program has exited
+                    break
+                if not chunk:
+                    break
+                output += chunk
+            elif process.poll() is not None:
+                break
+    finally:
+        if process.poll() is None:
+            process.kill()
+        process.wait(timeout=cli.STOP_BOUND_SECONDS)
+        os.close(controller)
+    return output.decode("ascii", "replace")
 
 
 def main():

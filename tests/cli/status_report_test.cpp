@@ -49,7 +49,7 @@ TEST(StatusReport, TableNamesTheBoardAndAlignsEveryValue) {
   EXPECT_EQ(table.substr(0, table.find('\n')), "Board 127.0.0.1:5025 (slot 3), bank 15");
   EXPECT_NE(table.find("API revision            0x1000\n"), std::string::npos) << table;
   EXPECT_NE(table.find("VCC                     3.2969  V\n"), std::string::npos) << table;
-  EXPECT_NE(table.find("Temperature               6400  (unscaled)\n"), std::string::npos) << table;
+  EXPECT_NE(table.find("Temperature               6400  0.1 C\n"), std::string::npos) << table;
   EXPECT_NE(table.find("Subnet mask    255.255.255.128\n"), std::string::npos) << table;
 }
 

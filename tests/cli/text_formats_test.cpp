@@ -46,8 +46,8 @@ TEST(ReadingsFormat, VoltsWithFourDecimalsUnscaledAsIntegers) {
   const std::vector<TableRow> rows = readingRows(sampleReadings());
   ASSERT_EQ(rows.size(), kChannels.size());
   EXPECT_EQ(rows[0], (TableRow{"VCC", "3.2969", "V"}));
-  EXPECT_EQ(rows[4], (TableRow{"Current sense", "300", "(unscaled)"}));
-  EXPECT_EQ(rows[8], (TableRow{"Temperature", "6400", "(unscaled)"}));
+  EXPECT_EQ(rows[4], (TableRow{"Current sense", "300", "mA"}));
+  EXPECT_EQ(rows[8], (TableRow{"Temperature", "6400", "0.1 C"}));
 }
 
 // Where each word of the text ends.

@@ -22,10 +22,6 @@ constexpr std::uint16_t kSupplyMillivolts = 3300;
 constexpr std::uint16_t kSupplyRegister = 53;
 
 struct PollerFixture {
-  prometheus::Gauge up;
-  prometheus::Gauge duration;
-  prometheus::Counter failures;
-  prometheus::Gauge lastPoll;
   std::shared_ptr<BoardState> state = std::make_shared<BoardState>("b");
 
   std::unique_ptr<BoardPoller> poller(std::uint16_t port, std::vector<std::uint8_t> banks = {0}) {
@@ -35,16 +31,20 @@ struct PollerFixture {
     config.port = port;
     config.banks = std::move(banks);
     config.pollInterval = 100ms;
-    auto made = std::make_unique<BoardPoller>(config, kSlot, state, PollMetrics{up, duration, failures, lastPoll});
+    auto made = std::make_unique<BoardPoller>(config, kSlot, state);
     made->start();
     return made;
   }
 
   [[nodiscard]] std::optional<BoardReadings> latest() const {
     std::optional<BoardReadings> copy;
-    state->withLatest([&](const BoardReadings& readings) { copy = readings; });
+    state->visit([&](const PollStatus&, const BoardReadings* readings) {
+      if (readings != nullptr) copy = *readings;
+    });
     return copy;
   }
+
+  [[nodiscard]] PollStatus status() const { return state->status(); }
 };
 
 void setSupply(std::uint16_t port, std::uint8_t bank) {
@@ -68,9 +68,11 @@ TEST(BoardPoller, ReadsEveryConfiguredBank) {
   EXPECT_EQ(readings.banks[1].bank, 2);
   EXPECT_NEAR(readings.banks[1].volts[0], 3.3, 0.01);
   EXPECT_GT(readings.banks[1].currents[0], 0.0);
-  EXPECT_EQ(fixture.up.Value(), 1.0);
-  EXPECT_EQ(fixture.failures.Value(), 0.0);
-  EXPECT_GT(fixture.lastPoll.Value(), 0.0);
+  const PollStatus status = fixture.status();
+  EXPECT_TRUE(status.up);
+  EXPECT_EQ(status.failures, 0.0);
+  EXPECT_GT(status.lastPollSeconds, 0.0);
+  EXPECT_EQ(status.lastSuccessSeconds, status.lastPollSeconds);
 }
 
 TEST(BoardPoller, AConnectionClosedMidPollIsReplacedBeforeTheNextPoll) {
@@ -81,10 +83,10 @@ TEST(BoardPoller, AConnectionClosedMidPollIsReplacedBeforeTheNextPoll) {
   const RunningSimulator simulator(options);
   PollerFixture fixture;
   const auto poller = fixture.poller(simulator.port());
-  ASSERT_TRUE(waitUntil([&] { return fixture.failures.Value() >= 1.0; }, 20s));
+  ASSERT_TRUE(waitUntil([&] { return fixture.status().failures >= 1.0; }, 20s));
   // A failure sets bravik_up to 0 before it counts: up again means a poll succeeded after it,
   // which on the closed connection none could.
-  EXPECT_TRUE(waitUntil([&] { return fixture.up.Value() == 1.0 && fixture.latest().has_value(); }, 20s));
+  EXPECT_TRUE(waitUntil([&] { return fixture.status().up && fixture.latest().has_value(); }, 20s));
 }
 
 TEST(BoardPoller, StopEndsAWaitForABoardThatNeverAnswers) {
@@ -99,7 +101,8 @@ TEST(BoardPoller, StopEndsAWaitForABoardThatNeverAnswers) {
   const auto before = std::chrono::steady_clock::now();
   poller.reset();  // stops and joins while the exchange waits for its reply
   EXPECT_LT(std::chrono::steady_clock::now() - before, 2s) << "the 3 s wait of the exchange was not cut short";
-  EXPECT_EQ(fixture.up.Value(), 0.0);
+  EXPECT_FALSE(fixture.status().up);
+  EXPECT_FALSE(fixture.status().polled) << "a poll that the stop cut short was published";
   EXPECT_FALSE(fixture.latest().has_value());
 }
 

@@ -72,12 +72,13 @@ class Prometheus:
 
     ATTEMPTS = 5
 
-    def __init__(self, folder, targets, rules):
+    def __init__(self, folder, targets, rules, scrape=None):
+        """`scrape`: more of the scrape config (scheme, tls_config, basic_auth ...)."""
         config = Path(folder) / "prometheus.yml"
         config.write_text(yaml.safe_dump({
             "global": {"scrape_interval": "1s", "scrape_timeout": "1s", "evaluation_interval": "1s"},
             "rule_files": [str(rules)],
-            "scrape_configs": [{"job_name": "bravik", "static_configs": [{"targets": targets}]}],
+            "scrape_configs": [{"job_name": "bravik", "static_configs": [{"targets": targets}], **(scrape or {})}],
         }))
         # Prometheus cannot take port 0: a free port is found by binding it, and the start is
         # tried again when another program took it in between.
@@ -281,10 +282,15 @@ boards:
                      "bravik_module_alarm"):
             with self.subTest(series=name):
                 boards = {sample["metric"]["board"] for sample in self.prometheus.query(name)}
-                self.assertEqual(boards, {"a", "b"})
+                # The second exporter's --board reads the module too.
+                self.assertEqual(boards, {"a", "b", "other-host-a"})
 
     def test_every_expression_of_the_rules_and_the_dashboard_has_data(self):
-        expressions = expressions_of_rules(options.rules) + expressions_of_dashboard(options.dashboard)
+        # An alert's expression has data only while it fires (promtool test rules tests them):
+        # here each series it names must exist.
+        expressions = [name for expression in expressions_of_rules(options.rules)
+                       for name in sorted(set(re.findall(r"\bbravik_[a-z_]+", expression)))]
+        expressions += expressions_of_dashboard(options.dashboard)
         self.assertGreater(len(expressions), 10)
         for expression in expressions:
             if uses_module_series(expression) and not options.modules:
@@ -342,13 +348,37 @@ class BadInput(unittest.TestCase):
                     self.assertRegex(lines[0], rf"^bravik_exporter: {re.escape(str(path.parent))}/" + error)
 
     def test_bad_flags(self):
-        for arguments in (["--board", "a=127.0.0.1:0"], ["--board", "a=127.0.0.1:1", "--board", "a=127.0.0.1:2"],
-                          ["--config.file", "/nonexistent/exporter.yml"], ["--web.listen-address", "localhost:80"],
-                          ["--web.telemetry-path", "metrics"]):
-            with self.subTest(arguments=arguments):
-                result = self.run_exporter(*arguments)
-                self.assertEqual(result.returncode, USAGE_EXIT, result.stderr)
-                self.assertRegex(result.stderr.splitlines()[0], r"^bravik_exporter: ")
+        with tempfile.TemporaryDirectory() as folder:
+            for arguments in (["--board", "a=127.0.0.1:0"], ["--board", "a=127.0.0.1:1", "--board", "a=127.0.0.1:2"],
+                              ["--config.file", "/nonexistent/exporter.yml"], ["--config.file", folder],
+                              ["--web.listen-address", "localhost:65536"], ["--web.listen-address", "[::1:80"],
+                              ["--web.listen-address", "999.1.1.1:80"], ["--web.telemetry-path", "metrics"],
+                              ["--log.level", "loud"], ["--no-such-flag"], ["--web.config.file", folder]):
+                with self.subTest(arguments=arguments):
+                    result = self.run_exporter(*arguments)
+                    self.assertEqual(result.returncode, USAGE_EXIT, result.stderr)
+                    self.assertEqual(len(result.stderr.splitlines()), 1, result.stderr)
+                    self.assertRegex(result.stderr, r"^bravik_exporter: ")
+
+    def test_a_port_in_use_is_named(self):
+        with socket.create_server((LOOPBACK, 0)) as taken:
+            port = taken.getsockname()[1]
+            result = subprocess.run([options.exporter, "--web.listen-address", f"{LOOPBACK}:{port}"],
+                                    capture_output=True, text=True, timeout=RUN_BOUND)
+        self.assertEqual(result.returncode, 1, result.stderr)
+        self.assertRegex(result.stderr, rf"cannot listen on {LOOPBACK}:{port}: address in use")
+
+    def test_config_check(self):
+        with tempfile.TemporaryDirectory() as folder:
+            path = Path(folder) / "exporter.yml"
+            path.write_text("boards:\n  - name: a\n    address: 127.0.0.1:5000\n")
+            result = self.run_exporter("--config.file", path, "--config.check")
+            self.assertEqual((result.returncode, result.stderr), (0, ""))
+            self.assertIn("1 board", result.stdout)
+            path.write_text("boards:\n  - name: a\n")
+            result = self.run_exporter("--config.file", path, "--config.check")
+            self.assertEqual(result.returncode, USAGE_EXIT)
+            self.assertRegex(result.stderr, r"^bravik_exporter: .*exporter\.yml:2: board 'a' has no address")
 
     def test_version(self):
         result = self.run_exporter("--version")

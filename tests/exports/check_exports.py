@@ -1,7 +1,8 @@
 #!/usr/bin/env python3
 """Checks a built library's export table against the list of the boundary's functions.
 
-For a DLL it also checks the import table: only Windows system DLLs, no compiler runtime.
+For a DLL it also checks the import table: only Windows system DLLs (and those named with
+--allowed-import, such as Bravik.dll for the module library), no compiler runtime.
 """
 import argparse
 import re
@@ -48,6 +49,7 @@ def main():
     tool = parser.add_mutually_exclusive_group(required=True)
     tool.add_argument("--nm")
     tool.add_argument("--objdump")
+    parser.add_argument("--allowed-import", action="append", default=[], help="a DLL the library may import")
     args = parser.parse_args()
 
     with open(args.expected, encoding="ascii") as listing:
@@ -63,8 +65,9 @@ def main():
         failures.append("exported but not part of the boundary: " + ", ".join(sorted(exports - expected)))
     if expected - exports:
         failures.append("missing from the export table: " + ", ".join(sorted(expected - exports)))
+    allowed = SYSTEM_DLLS | {name.lower() for name in args.allowed_import}
     foreign = [name for name in imports
-               if name.lower() not in SYSTEM_DLLS and not name.lower().startswith(SYSTEM_DLL_PREFIXES)]
+               if name.lower() not in allowed and not name.lower().startswith(SYSTEM_DLL_PREFIXES)]
     if foreign:
         failures.append("imports DLLs that are not part of Windows: " + ", ".join(foreign))
 

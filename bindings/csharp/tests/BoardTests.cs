@@ -8,6 +8,8 @@ using System.Diagnostics;
 using System.Linq;
 using System.Net;
 using System.Net.Sockets;
+using System.Runtime.Serialization;
+using System.Runtime.Serialization.Json;
 using System.Text.RegularExpressions;
 using System.Threading;
 using Bravik;
@@ -38,6 +40,7 @@ internal static class BoardTests
             { "a late reply is never taken for the next call", LateReply },
             { "each module typed as its JSON, the same as bravik module --json", Modules },
             { "no module and an unknown one are errors", ModuleErrors },
+            { "every module of the shared table gives its values", SharedTable },
         };
         var failed = new List<string>();
         foreach (var test in tests)
@@ -279,9 +282,16 @@ internal static class BoardTests
                 using (var served = new SimulatedBoard("--module-image " + path))
                 {
                     ModuleInfo again;
-                    using (var board = new Board("127.0.0.1", served.Port)) again = board.Module();
+                    using (var board = new Board("127.0.0.1", served.Port))
+                    {
+                        board.SetPower(3300);  // a dump answers whatever the supply; unpowered it shows no values
+                        again = board.Module();
+                    }
                     Sequence(live.Image, again.Image, kind.Item1 + " image served back");
-                    Equal(CliModuleJson(served.Port), again.Json, kind.Item1 + " JSON of bravik module --json");
+                    // The CLI puts the read's members after the decoder's.
+                    string decoder = again.Json.Substring(0, again.Json.Length - 1);
+                    Equal(decoder + ",\"missing_pages\":[],\"powered\":true}", CliModuleJson(served.Port),
+                          kind.Item1 + " JSON of bravik module --json");
                 }
             }
             finally
@@ -297,7 +307,8 @@ internal static class BoardTests
         using (var board = new Board("127.0.0.1", simulator.Port))
         {
             var error = Throws<BravikException>(() => board.Module(), "no module");
-            Equal("reading the module failed on slot " + board.Slot + ": no module answers at device 0xA0", error.Message, "message");
+            Equal("reading the module failed on slot " + board.Slot + ": no module answers at device 0xA0 (module supply off: VCC 0.00 V)",
+                  error.Message, "message");
         }
         var image = new byte[256];
         image[0] = 0x42;
@@ -305,6 +316,77 @@ internal static class BoardTests
         Equal("unsupported module type 0x42", unknown.Error, "unknown identifier");
         Equal(66, unknown.Identifier, "its identifier");
         Equal("empty image", ModuleInfo.Decode(new byte[0]).Error, "empty image");
+    }
+
+    // testing/data/module_reads.json, which the CLI, Python and the exporter read too.
+    [DataContract]
+    private sealed class ModuleTable
+    {
+        [DataMember(Name = "modules")] public ModuleEntry[] Modules = null;
+    }
+
+    [DataContract]
+    private sealed class LeftSelected
+    {
+        [DataMember(Name = "offset")] public byte Offset = 0;
+        [DataMember(Name = "bytes")] public byte[] Bytes = null;
+    }
+
+    [DataContract]
+    private sealed class ModuleEntry
+    {
+        [DataMember(Name = "name")] public string Name = null;
+        [DataMember(Name = "module")] public string Module = null;
+        [DataMember(Name = "supply_millivolts")] public ushort SupplyMillivolts = 0;
+        [DataMember(Name = "left_selected")] public LeftSelected Left = null;
+        [DataMember(Name = "type")] public string Type = null;
+        [DataMember(Name = "part_number")] public string PartNumber = null;
+        [DataMember(Name = "serial_number")] public string SerialNumber = null;
+        [DataMember(Name = "lane_count")] public int LaneCount = 0;
+        [DataMember(Name = "image_bytes")] public int ImageBytes = 0;
+        [DataMember(Name = "missing_pages")] public byte[] MissingPages = null;
+        [DataMember(Name = "powered")] public bool Powered = false;
+        [DataMember(Name = "supply_v")] public double? SupplyV = null;
+    }
+
+    private static void SharedTable()
+    {
+        string path = Environment.GetEnvironmentVariable("BRAVIK_MODULE_TABLE");
+        if (string.IsNullOrEmpty(path)) throw new Exception("BRAVIK_MODULE_TABLE names no table of modules");
+        ModuleTable table;
+        using (var file = System.IO.File.OpenRead(path))
+            table = (ModuleTable)new DataContractJsonSerializer(typeof(ModuleTable)).ReadObject(file);
+        foreach (ModuleEntry entry in table.Modules)
+        {
+            ModuleInfo found;
+            byte[] selected;
+            using (var simulator = new SimulatedBoard("--module " + entry.Module))
+            using (var board = new Board("127.0.0.1", simulator.Port))
+            {
+                board.SetPower(entry.SupplyMillivolts);
+                if (entry.Left != null) board.I2cWrite(entry.Left.Offset, ModuleInfo.MemoryDevice, entry.Left.Bytes);
+                found = board.Module();
+                selected = board.I2cRead(127, ModuleInfo.MemoryDevice, 1);
+            }
+            Equal(entry.Type, found.Type, entry.Name + " type");
+            Equal(entry.PartNumber, found.PartNumber, entry.Name + " part number");
+            Equal(entry.SerialNumber, found.SerialNumber, entry.Name + " serial number");
+            Equal(entry.ImageBytes, found.Image.Length, entry.Name + " image size");
+            Sequence(entry.MissingPages, found.MissingPages, entry.Name + " missing pages");
+            Equal((bool?)entry.Powered, found.Powered, entry.Name + " powered");
+            Equal(true, found.ChecksumsOk, entry.Name + " checksums");
+            Equal((byte)0, selected[0], entry.Name + " page 00h selected again");
+            Equal(entry.LaneCount, found.Lanes.Length, entry.Name + " lanes");
+            if (entry.SupplyV.HasValue)
+            {
+                Near(entry.SupplyV.Value, found.SupplyV.Value, 0.05, entry.Name + " supply");
+            }
+            else
+            {
+                Equal(false, found.SupplyV.HasValue, entry.Name + " no supply reading");
+                Equal(false, found.Lanes.Any(lane => lane.TxBiasMa.HasValue), entry.Name + " no lane values");
+            }
+        }
     }
 
     // bravik (beside bravik-board) module --json on the board at port.

@@ -26,7 +26,12 @@ CSHARP_TYPES = {
     "uint16_t *": {"out ushort"},
     "uint8_t * readBuffer": {"[Out] byte[]"},
     "uint8_t * pages": {"[Out] byte[]"},
+    "uint8_t * image": {"[Out] byte[]"},
+    "uint8_t * missingPages": {"[Out] byte[]"},
+    "uint8_t * liveImage": {"[In][Out] byte[]"},
+    "uint32_t *": {"out uint"},
     "char * json": {"[Out] byte[]"},
+    "char * message": {"[Out] byte[]"},
     "uint8_t *": {"out byte"},
     "const uint8_t *": {"[In] byte[]"},
     "const char *": {"byte[]"},
@@ -45,7 +50,12 @@ LABVIEW_TYPES = {
     "uint16_t *": ("Numeric", "Unsigned 16-bit Integer", "Pointer to Value"),
     "uint8_t * readBuffer": ("Array", "Unsigned 8-bit Integer, Array Data Pointer", "Minimum size: byteCount"),
     "uint8_t * pages": ("Array", "Unsigned 8-bit Integer, Array Data Pointer", "Minimum size: capacity"),
+    "uint8_t * image": ("Array", "Unsigned 8-bit Integer, Array Data Pointer", "Minimum size: capacity"),
+    "uint8_t * missingPages": ("Array", "Unsigned 8-bit Integer, Array Data Pointer", "Minimum size: 8"),
+    "uint8_t * liveImage": ("Array", "Unsigned 8-bit Integer, Array Data Pointer", "Minimum size: length"),
+    "uint32_t *": ("Numeric", "Unsigned 32-bit Integer", "Pointer to Value"),
     "char * json": ("String", "C String Pointer", "Minimum size: capacity"),
+    "char * message": ("String", "C String Pointer", "Minimum size: messageCapacity"),
     "uint8_t *": ("Numeric", "Unsigned 8-bit Integer", "Pointer to Value"),
     "const uint8_t *": ("Array", "Unsigned 8-bit Integer, Array Data Pointer", "Constant"),
     "const char *": ("String", "C String Pointer", "Constant"),
@@ -98,6 +108,7 @@ def labview_sections() -> list[tuple[list[str], list[list[str]]]]:
     sections = []
     for block in re.split(r"^### ", (DOCS / "labview.md").read_text(), flags=re.MULTILINE)[1:]:
         heading, _, body = block.partition("\n")
+        body = body.split("\n## ", 1)[0]  # a section ends where the next chapter begins
         rows = [[cell.strip() for cell in line.strip().strip("|").split("|")]
                 for line in body.splitlines() if line.startswith("|")]
         sections.append((re.findall(r"`(\w+)`", heading), rows[2:]))  # past the head and the rule

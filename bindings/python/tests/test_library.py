@@ -60,6 +60,7 @@ CTYPES_OF = {
     "float": ctypes.c_float,
     "double *": ctypes.POINTER(ctypes.c_double),
     "uint16_t *": ctypes.POINTER(ctypes.c_uint16),
+    "uint32_t *": ctypes.POINTER(ctypes.c_uint32),
     "uint8_t *": ctypes.POINTER(ctypes.c_uint8),
     "const uint8_t *": ctypes.POINTER(ctypes.c_uint8),
     "const char *": ctypes.c_char_p,

@@ -1,6 +1,7 @@
 """Board.module() against the simulated modules and a served dump: the typed objects carry the
-decoder's fields, the dump serves back as itself, the CLI decodes the same, and the errors of a
-board without a module or with a page select that does not take."""
+decoder's fields, the dump serves back as itself, the CLI decodes the same, the shared table of
+modules gives its values, and the errors of a board without a module or with page selects that
+do not take."""
 
 from __future__ import annotations
 
@@ -19,6 +20,7 @@ from bravik import module as module_api
 from conftest import BUILD, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
 
 RUN_BOUND_SECONDS = 60
+TABLE = Path(__file__).resolve().parents[3] / "testing" / "data" / "module_reads.json"
 KINDS = {"sfp": ("sff-8472", 512, 1), "sfp-external": ("sff-8472", 512, 1), "qsfp28": ("sff-8636", 640, 4),
          "qsfp-dd": ("cmis", 768, 8)}
 
@@ -34,10 +36,11 @@ def module_board(request: pytest.FixtureRequest) -> Iterator[tuple[BoardProcess,
 
 
 def as_plain(value: object) -> object:
-    """A typed result as the JSON it came from: dataclasses as dicts, tuples as lists."""
+    """A typed result as the JSON it came from: dataclasses as dicts, tuples as lists; without what
+    the read through the board adds."""
     if dataclasses.is_dataclass(value):
         return {item.name: as_plain(getattr(value, item.name)) for item in dataclasses.fields(value)
-                if item.name not in ("json", "image")}
+                if item.name not in ("json", "image", "missing_pages", "powered")}
     if isinstance(value, tuple):
         return [as_plain(item) for item in value]
     return value
@@ -76,9 +79,11 @@ def test_each_module_gives_typed_fields_equal_to_the_decoders_json(kind: str, tm
     served = BoardProcess.start("--module-image", str(image))
     try:
         with bravik.Board("127.0.0.1", served.port) as again:
+            again.set_power(3300)  # a dump answers whatever the supply; unpowered it shows no values
             copy = again.module()
         assert copy.image == found.image
-        assert copy.json == cli_json(served.port)
+        # The CLI puts the read's members after the decoder's.
+        assert copy.json[:-1] + ',"missing_pages":[],"powered":true}' == cli_json(served.port)
     finally:
         served.stop()
 
@@ -86,7 +91,7 @@ def test_each_module_gives_typed_fields_equal_to_the_decoders_json(kind: str, tm
 @pytest.mark.parametrize("module_board", [("--module", "none")], indirect=True)
 def test_a_board_without_a_module_raises_module_error(module_board) -> None:
     _, board = module_board
-    with pytest.raises(bravik.ModuleError, match=r"no module answers at device 0xA0$"):
+    with pytest.raises(bravik.ModuleError, match=r"no module answers at device 0xA0 \(module supply off: VCC 0.00 V\)$"):
         board.module()
 
 
@@ -99,12 +104,14 @@ def test_an_unknown_identifier_keeps_the_image() -> None:
 
 class StuckPageBoard:
     """A board whose module is a paged CMIS memory that ignores every page select: the I2C
-    frames are answered from its lower page and page 00h, and each write is recorded."""
+    frames are answered from its lower page and page 00h, register reads with 3.3 V, and each
+    I2C write is recorded."""
 
     def __init__(self) -> None:
         self.memory = bytearray(256)
         self.memory[0] = 0x18  # QSFP-DD, paged (byte 2 bit 7 clear)
-        self.writes: list[tuple[int, int, int]] = []  # device, offset, value
+        self.memory[200] = 0x5A  # page 00h is not all zero
+        self.writes: list[tuple[int, int, bytes]] = []  # device, offset, bytes
         self.listener = socket.create_server(("127.0.0.1", 0))
         self.port = self.listener.getsockname()[1]
         self.thread = threading.Thread(target=self._serve, daemon=True)
@@ -122,23 +129,62 @@ class StuckPageBoard:
         with connection:
             while (frame := read_frame(connection)) is not None:
                 count, device, offset = frame[3], frame[4], frame[8]
-                if frame[2] == 1:
+                if frame[0] == 0xF0:
+                    connection.sendall(bytes([0xF0]) + (845).to_bytes(2, "little"))  # VCC 3.30 V
+                elif frame[2] == 1:
                     connection.sendall(bytes(self.memory[(offset + i) % 256] for i in range(count)) or b"\0")
                 else:
-                    self.writes.append((device, offset, frame[9]))
+                    self.writes.append((device, offset, bytes(frame[9:9 + count])))
                     connection.sendall(b"\0")
 
 
-def test_a_page_select_that_does_not_take_raises_and_page_zero_is_selected_again() -> None:
+def test_page_selects_that_do_not_take_name_the_missing_pages_and_page_zero_is_selected_again() -> None:
     fake = StuckPageBoard()
     try:
         with bravik.Board("127.0.0.1", fake.port) as board:
-            with pytest.raises(bravik.ModuleError, match=r"page select did not take: device 0xA0 reads back "
-                                                         r"bank 0x00, page 0x00 after selecting page 0x01"):
+            with pytest.raises(bravik.ModuleError, match=r"pages 01h, 02h, 10h, 11h missing: device 0xA0 reads back "
+                                                         r"bank 0, page 00h after selecting page 01h") as raised:
                 board.module()
+            assert raised.value.missing_pages == (0x01, 0x02, 0x10, 0x11)
+            assert raised.value.image == bytes(fake.memory)
+            partial = board.module(allow_partial=True)
     finally:
         fake.close()
-    assert fake.writes == [(0xA0, 126, 0), (0xA0, 127, 0x01), (0xA0, 126, 0), (0xA0, 127, 0)]
+    assert partial.missing_pages == (0x01, 0x02, 0x10, 0x11) and partial.powered is True
+    assert partial.type == "cmis" and len(partial.image) == 256
+    # Page 00h first, then page 01h, each with its bank in one write; page 00h again at the end.
+    read = [(0xA0, 126, b"\0\0"), (0xA0, 126, b"\0\x01"), (0xA0, 126, b"\0\0")]
+    assert fake.writes == read + read
+
+
+def test_every_module_of_the_shared_table_gives_its_values() -> None:
+    for entry in json.loads(TABLE.read_text(encoding="utf-8"))["modules"]:
+        process = BoardProcess.start("--module", entry["module"])
+        try:
+            with bravik.Board("127.0.0.1", process.port) as board:
+                board.set_power(entry["supply_millivolts"])
+                if entry["left_selected"]:
+                    left = entry["left_selected"]
+                    board.i2c_write(bytes(left["bytes"]), prefix=left["offset"], header=0xA0)
+                found = board.module()
+                selected = board.i2c_read(1, prefix=127, header=0xA0)
+        finally:
+            process.stop()
+        assert (entry["name"], found.type) == (entry["name"], entry["type"])
+        assert found.vendor.part_number == entry["part_number"]
+        assert found.vendor.serial_number == entry["serial_number"]
+        assert json.loads(found.json)["lane_count"] == entry["lane_count"]
+        assert len(found.image) == entry["image_bytes"]
+        assert list(found.missing_pages) == entry["missing_pages"]
+        assert found.powered is entry["powered"]
+        assert found.checksums_ok is True
+        assert selected == b"\0", "page 00h selected again"
+        assert found.diagnostics is not None and len(found.diagnostics.lanes) == entry["lane_count"]
+        if entry["supply_v"] is None:
+            assert found.diagnostics.supply_v is None and found.flags is None
+            assert all(value is None for lane in found.diagnostics.lanes for value in dataclasses.astuple(lane))
+        else:
+            assert found.diagnostics.supply_v == pytest.approx(entry["supply_v"], abs=0.05)
 
 
 def test_the_module_library_is_found_beside_the_board_library(library_file: Path) -> None:

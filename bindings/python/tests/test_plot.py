@@ -39,13 +39,38 @@ def test_a_monitor_run_becomes_a_picture(monitor_run: Path, tmp_path: Path, suff
         assert b"<svg" in content and b"VCC1 current" in content
 
 
-def test_without_matplotlib_it_says_what_to_install(monitor_run: Path, tmp_path: Path,
-                                                    monkeypatch: pytest.MonkeyPatch,
-                                                    capsys: pytest.CaptureFixture[str]) -> None:
+# Where the interpreter runs, whether the system has Matplotlib, and what the message must name.
+@pytest.mark.parametrize("virtual_environment, system_has_it, fix", [
+    (False, False, "install python3-matplotlib (Debian) or '"),
+    (True, True, "does not see the system's packages; make it again with 'python3 -m venv --system-site-packages"),
+    (True, False, "install python3-matplotlib (Debian) and make this virtual environment"),
+])
+def test_without_matplotlib_it_names_the_fix(monitor_run: Path, tmp_path: Path, monkeypatch: pytest.MonkeyPatch,
+                                             capsys: pytest.CaptureFixture[str], virtual_environment: bool,
+                                             system_has_it: bool, fix: str) -> None:
+    from bravik import plot
+
     monkeypatch.setitem(sys.modules, "matplotlib", None)  # import matplotlib now raises ImportError
+    monkeypatch.setattr(sys, "prefix", str(tmp_path / "venv") if virtual_environment else sys.base_prefix)
+    monkeypatch.setattr(plot, "_system_has_matplotlib", lambda: system_has_it)
     assert main(["plot", str(monitor_run), "-o", str(tmp_path / "run.png")]) == 1
-    assert "needs Matplotlib: install python3-matplotlib" in capsys.readouterr().err
+    error = capsys.readouterr().err
+    assert "needs Matplotlib" in error and fix in error
     assert not (tmp_path / "run.png").exists()
+
+
+def test_an_existing_picture_is_replaced_only_with_force(monitor_run: Path, tmp_path: Path,
+                                                         capsys: pytest.CaptureFixture[str]) -> None:
+    picture = tmp_path / "run.png"
+    picture.write_bytes(b"kept")
+    with pytest.raises(SystemExit) as refused:
+        main(["plot", str(monitor_run), "-o", str(picture)])
+    assert refused.value.code == 2
+    assert f"'{picture}' exists: --force replaces it" in capsys.readouterr().err
+    assert picture.read_bytes() == b"kept"
+    pytest.importorskip("matplotlib")
+    assert main(["plot", str(monitor_run), "-o", str(picture), "--force"]) == 0
+    assert picture.read_bytes().startswith(b"\x89PNG")
 
 
 @pytest.mark.parametrize("content, message", [
@@ -78,13 +103,29 @@ def test_module_columns_are_drawn_one_chart_per_lane_quantity(tmp_path: Path) ->
         board.stop()
     from bravik.plot import read_run
     run = read_run(path)
-    assert run.lanes == 4
-    assert [chart.title for chart in run.charts()][-5:] == [
-        "Module temperature", "Module supply", "Module laser bias", "Module TX power", "Module RX power"]
-    assert run.charts()[-1].columns == [f"lane{lane}_rx_power_mw" for lane in (1, 2, 3, 4)]
+    assert run.lanes == 4 and run.alerts
+    assert [chart.title for chart in run.charts()][-6:] == [
+        "Module temperature", "Module supply", "Module laser bias", "Module TX power", "Module RX power",
+        "Module flags set"]
+    assert run.charts()[-2].columns == [f"lane{lane}_rx_power_mw" for lane in (1, 2, 3, 4)]
+    # The module was not powered: its supply, bias and powers are below their low alarms.
+    assert run.values["module_alarms"][0] > 0 and "supply_v_low_alarm" in run.flags_set[0].split(";")
+    assert run.threshold("supply_v", "low_alarm") < run.threshold("supply_v", "high_alarm")
     picture = tmp_path / "module.svg"
     assert main(["plot", str(path), "-o", str(picture)]) == 0
-    assert b"Module laser bias" in picture.read_bytes()
+    drawn = picture.read_bytes()
+    for text in (b"Module laser bias", b"Module flags set", b"alarm threshold", b"warning threshold", b"lanes with LOS"):
+        assert text in drawn
+
+
+def test_a_module_log_without_flags_and_thresholds_is_still_read(tmp_path: Path) -> None:
+    from bravik.plot import QUANTITIES, module_columns, read_run
+    header = ["timestamp", *QUANTITIES, *module_columns(1, alerts=False)]
+    log = tmp_path / "earlier.csv"
+    log.write_text(",".join(header) + "\n" + "2026-01-01T00:00:00.000Z," + ",".join(["1"] * (len(header) - 1)) + "\n")
+    run = read_run(log)
+    assert (run.lanes, run.alerts) == (1, False)
+    assert "Module flags set" not in [chart.title for chart in run.charts()]
 
 
 def test_a_last_line_cut_short_is_left_out_with_a_warning(monitor_run: Path, tmp_path: Path,

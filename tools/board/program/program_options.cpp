@@ -1,6 +1,9 @@
 #include "program/program_options.h"
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
+#include <cstdlib>
 #include <cstddef>
 #include <cstdint>
 #include <fstream>
@@ -83,6 +86,47 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
       ->type_name("FILE")
       ->excludes(kind)
       ->group(module);
+  app.add_option("--module-noise-tolerance", flags.noiseTolerance,
+                 "The simulated module's noise tolerance mask: FREQUENCY:MILLIVOLTS points (hertz, such as 1e6, "
+                 "and peak millivolts), comma-separated or repeated; straight between points on a log frequency "
+                 "axis, flat beyond. Above it every lane loses its link (RX LOS, TX fault, loss of lock, powers "
+                 "drop). Default: 10:300,1e5:200,1e6:100,1e7:50")
+      ->type_name("F:MV,...")
+      ->check(CLI::Validator(
+          [](std::string& text) -> std::string {
+            try {
+              (void)parseNoiseTolerance(text);
+              return {};
+            } catch (const std::invalid_argument& error) {
+              return error.what();
+            }
+          },
+          ""))
+      ->group(module);
+}
+
+std::vector<NoiseTolerancePoint> parseNoiseTolerance(const std::string& text) {
+  constexpr double kLargest = 0xFFFFFFFF;
+  std::vector<NoiseTolerancePoint> points;
+  std::size_t start = 0;
+  while (start <= text.size()) {
+    const std::size_t end = std::min(text.find(',', start), text.size());
+    const std::string point = text.substr(start, end - start);
+    const std::size_t colon = point.find(':');
+    const auto number = [&point](const std::string& part, bool exponent) {
+      char* stop = nullptr;
+      const double value = std::strtod(part.c_str(), &stop);
+      const bool plain = part.find_first_not_of(exponent ? "0123456789.e" : "0123456789") == std::string::npos;
+      if (part.empty() || !plain || *stop != '\0' || value <= 0 || value > kLargest || value != std::floor(value)) {
+        throw std::invalid_argument("'" + point + "' is no FREQUENCY:MILLIVOLTS point (such as 1e6:100)");
+      }
+      return static_cast<std::uint32_t>(value);
+    };
+    if (colon == std::string::npos) number("", false);
+    points.push_back({number(point.substr(0, colon), true), number(point.substr(colon + 1), false)});
+    start = end + 1;
+  }
+  return points;
 }
 
 namespace {
@@ -123,6 +167,9 @@ SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
   }
   options.module = flags.module;
   if (!flags.moduleImage.empty()) options.moduleImage = readModuleImage(flags.moduleImage);
+  for (const std::string& points : flags.noiseTolerance) {
+    for (const NoiseTolerancePoint& point : parseNoiseTolerance(points)) options.moduleNoiseTolerance.push_back(point);
+  }
   return options;
 }
 

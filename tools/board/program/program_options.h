@@ -9,6 +9,7 @@
 #include <stdexcept>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -29,8 +30,14 @@ struct ProgramFlags {
   std::uint32_t dropAfter = 0;
   std::string forward;  // empty: the simulated board answers; otherwise HOST:PORT of a board to relay to
   ModuleKind module = ModuleKind::sfp;
-  std::string moduleImage;  // empty: the simulated module of `module`; otherwise a dump to serve
+  std::string moduleImage;                  // empty: the simulated module of `module`; otherwise a dump to serve
+  std::vector<std::string> noiseTolerance;  // FREQUENCY:MILLIVOLTS points, checked while parsing
 };
+
+// "10:300,1e5:200" or "100000:200": the points of a noise tolerance mask, frequencies in hertz
+// (whole numbers, or a mantissa and a power of ten such as 1e6) and peak millivolts. Throws
+// std::invalid_argument with a one-line problem.
+[[nodiscard]] std::vector<NoiseTolerancePoint> parseNoiseTolerance(const std::string& text);
 
 inline constexpr const char* kStandardErrorLog = "-";
 

@@ -41,7 +41,9 @@ struct Simulator::Impl {
 
   static PluggableModule pluggedModule(const SimulatorOptions& options) {
     if (!options.moduleImage.empty()) return PluggableModule(std::span<const std::uint8_t>(options.moduleImage));
-    return PluggableModule(options.module);
+    PluggableModule module(options.module);
+    module.setNoiseTolerance(NoiseTolerance(options.moduleNoiseTolerance));
+    return module;
   }
 
   void log(std::string_view line) const {

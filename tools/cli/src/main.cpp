@@ -26,14 +26,19 @@ int main(int argc, char** argv) {
     return kUsageError;
   }
   // A command group or nothing at all was given, with no command to run.
-  if (!invocation.action) {
+  if (!invocation.action && !invocation.standalone) {
     printUsageError(*app, "a command is required");
     return kUsageError;
   }
   try {
+    if (invocation.standalone) return invocation.standalone();
     ChosenBoard board(invocation.board);
     invocation.action(board.slot());
     return kSuccess;
+  } catch (const PartialResult& partial) {
+    std::cout.flush();
+    std::cerr << "bravik: " << partial.what() << '\n';
+    return kPartialResultStatus;
   } catch (const std::exception& error) {
     // A BoardError names the operation and the board; anything else is as unexpected.
     std::cout.flush();

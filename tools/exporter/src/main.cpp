@@ -9,16 +9,18 @@
 #include <exception>
 #include <iostream>
 #include <memory>
+#include <mutex>
 #include <vector>
 
-#include <prometheus/exposer.h>
-#include <prometheus/registry.h>
-
+#include "boards/board_set.h"
 #include "command_line.h"
 #include "config/exporter_config.h"
-#include "metrics/metric_names.h"
-#include "metrics/readings_collector.h"
-#include "polling/board_poller.h"
+#include "http/metrics_server.h"
+#include "http/web_config.h"
+#include "logging/log.h"
+#include "metrics/board_families.h"
+#include "metrics/exposition.h"
+#include "metrics/process_families.h"
 
 namespace {
 
@@ -35,82 +37,109 @@ std::vector<BoardConfig> configuredBoards(const ExporterFlags& flags) {
   return boards;
 }
 
-template <typename Builder>
-auto& familyOf(Builder builder, const MetricName& metric, prometheus::Registry& registry) {
-  return builder.Name(std::string(metric.name)).Help(std::string(metric.help)).Register(registry);
-}
-
-// A socket per board and the scrapes' connections: the soft limit on descriptors (often 1024)
-// goes up as far as the hard limit allows.
+// A socket per board, the scrapes' connections: the soft limit on descriptors (often 1024) goes
+// up as far as the hard limit allows.
 void raiseDescriptorLimit(std::size_t boards) {
   constexpr rlim_t kSpare = 64;
-  const rlim_t wanted = static_cast<rlim_t>(boards) + kSpare;
+  const rlim_t wanted = static_cast<rlim_t>(boards) + MetricsServer::kMostConnections + kSpare;
   rlimit limit{};
   if (getrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= wanted) return;
   limit.rlim_cur = limit.rlim_max == RLIM_INFINITY ? wanted : std::min(wanted, limit.rlim_max);
   if (setrlimit(RLIMIT_NOFILE, &limit) != 0 || limit.rlim_cur < wanted) {
-    std::cerr << "bravik_exporter: room for " << limit.rlim_cur << " descriptors, fewer than " << wanted
-              << " for the boards: raise the limit (ulimit -n, LimitNOFILE=)\n";
+    logLine(LogLevel::warn,
+            "fewer descriptors than the boards and connections may need: raise the limit "
+            "(ulimit -n, LimitNOFILE=)",
+            {{"limit", std::to_string(limit.rlim_cur)}, {"wanted", std::to_string(wanted)}});
   }
 }
 
-// SIGINT and SIGTERM are taken by sigwait on the main thread alone: blocked before any other
-// thread starts, so that every thread inherits the mask.
-sigset_t stopSignals() {
+// SIGINT, SIGTERM and SIGHUP are taken by sigwait on the main thread alone: blocked before any
+// other thread starts, so that every thread inherits the mask.
+sigset_t handledSignals() {
   sigset_t signals;
   sigemptyset(&signals);
-  sigaddset(&signals, SIGINT);
-  sigaddset(&signals, SIGTERM);
+  for (const int signal : {SIGINT, SIGTERM, SIGHUP}) sigaddset(&signals, signal);
   pthread_sigmask(SIG_BLOCK, &signals, nullptr);
   return signals;
 }
 
-int serve(const ExporterFlags& flags, std::vector<BoardConfig> boards) {
-  const sigset_t signals = stopSignals();
-  raiseDescriptorLimit(boards.size());
-  const ListenAddress listen = *parseListenAddress(flags.listenAddress);
+// Reads the config again and applies it; a config that is refused leaves the boards as they
+// are. Gives the reason of a refusal, or nothing. SIGHUP and POST /-/reload come here.
+class Reloader {
+ public:
+  Reloader(const ExporterFlags& flags, BoardSet& boards) : flags_(flags), boards_(boards) {}
 
-  auto registry = std::make_shared<prometheus::Registry>();
-  auto& up = familyOf(prometheus::BuildGauge(), kUp, *registry);
-  auto& duration = familyOf(prometheus::BuildGauge(), kPollDuration, *registry);
-  auto& failures = familyOf(prometheus::BuildCounter(), kPollFailures, *registry);
-  auto& lastPoll = familyOf(prometheus::BuildGauge(), kLastPoll, *registry);
+  void attach(ExpositionRenderer& renderer) { renderer_ = &renderer; }
 
-  std::vector<std::shared_ptr<const BoardState>> states;
-  std::vector<std::unique_ptr<BoardPoller>> pollers;
-  std::uint16_t slot = 0;
-  for (BoardConfig& board : boards) {
-    const prometheus::Labels labels{{"board", board.name}};
-    auto state = std::make_shared<BoardState>(board.name);
-    states.push_back(state);
-    pollers.push_back(std::make_unique<BoardPoller>(
-        std::move(board), slot++, std::move(state),
-        PollMetrics{up.Add(labels), duration.Add(labels), failures.Add(labels), lastPoll.Add(labels)}));
+  std::string reload() {
+    const std::lock_guard lock(mutex_);
+    std::vector<BoardConfig> configs;
+    try {
+      configs = configuredBoards(flags_);
+    } catch (const ConfigError& error) {
+      logLine(LogLevel::error, "config reload refused; the boards stay as they were", {{"reason", error.what()}});
+      return error.what();
+    }
+    raiseDescriptorLimit(configs.size());
+    const BoardSet::Change change = boards_.apply(std::move(configs));
+    if (renderer_ != nullptr) renderer_->renderNow();
+    logLine(LogLevel::info, "config reloaded",
+            {{"added", std::to_string(change.added)},
+             {"removed", std::to_string(change.removed)},
+             {"kept", std::to_string(change.kept)}});
+    return {};
   }
-  auto readings = std::make_shared<ReadingsCollector>(std::move(states));
 
-  std::unique_ptr<prometheus::Exposer> exposer;
-  const std::string bindText = listen.address + ':' + std::to_string(listen.port);
+ private:
+  const ExporterFlags& flags_;
+  BoardSet& boards_;
+  ExpositionRenderer* renderer_ = nullptr;
+  std::mutex mutex_;
+};
+
+int serve(const ExporterFlags& flags, std::vector<BoardConfig> configs) {
+  const sigset_t signals = handledSignals();
+  raiseDescriptorLimit(configs.size());
+  if (configs.empty()) logLine(LogLevel::warn, "no boards configured");
+
+  BoardSet boards;
+  Reloader reloader(flags, boards);
+  const prometheus::MetricFamily buildInfo = buildInfoFamily();
+  ExpositionRenderer renderer({[&] {
+                                 std::vector<prometheus::MetricFamily> families = boardFamilies(boards.states());
+                                 std::vector<prometheus::MetricFamily> process = processFamilies();
+                                 families.insert(families.end(), process.begin(), process.end());
+                                 families.push_back(buildInfo);
+                                 return families;
+                               },
+                               [&] { return boards.version(); }});
+  reloader.attach(renderer);
+
+  ServerOptions options;
+  options.listen = *parseListenAddress(flags.listenAddress);
+  options.telemetryPath = flags.telemetryPath;
+  options.webConfigFile = flags.webConfigFile;
+  options.lifecycle = flags.enableLifecycle;
+  std::unique_ptr<MetricsServer> server;
   try {
-    exposer = std::make_unique<prometheus::Exposer>(bindText);
-  } catch (const std::exception& error) {
-    std::cerr << "bravik_exporter: cannot listen on " << bindText << ": " << error.what() << '\n';
+    server = std::make_unique<MetricsServer>(
+        options, [&] { return renderer.latest(); }, [&] { return reloader.reload(); });
+  } catch (const ServeError& error) {
+    logLine(LogLevel::error, error.what());
     return kFailure;
   }
-  exposer->RegisterCollectable(registry, flags.telemetryPath);
-  exposer->RegisterCollectable(readings, flags.telemetryPath);
-  const std::vector<int> ports = exposer->GetListeningPorts();
-  for (const auto& poller : pollers) poller->start();
-  if (pollers.empty()) std::cerr << "bravik_exporter: no boards configured\n";
+  boards.apply(std::move(configs));
+  renderer.renderNow();
   // Scripts wait for this line to learn the port.
-  std::cout << "listening on " << listen.address << ':' << (ports.empty() ? listen.port : ports.front()) << std::endl;
+  std::cout << "listening on " << server->boundAddress() << std::endl;
+  logLine(LogLevel::info, "listening",
+          {{"address", server->boundAddress()}, {"tls", flags.webConfigFile.empty() ? "false" : "per web config"}});
 
   int signal = 0;
-  sigwait(&signals, &signal);
-  // Every poller is asked first, so that they end together rather than one after another.
-  for (const auto& poller : pollers) poller->requestStop();
-  for (const auto& poller : pollers) poller->stop();
-  exposer.reset();
+  while (sigwait(&signals, &signal) == 0 && signal == SIGHUP) (void)reloader.reload();
+  logLine(LogLevel::info, "stopping", {{"signal", std::to_string(signal)}});
+  server.reset();
+  boards.stopAll();
   return 0;
 }
 
@@ -124,15 +153,22 @@ int main(int argc, char** argv) {
   } catch (const CLI::ParseError& error) {
     // --help and --version are "parse errors" with exit code 0.
     if (error.get_exit_code() == static_cast<int>(CLI::ExitCodes::Success)) return app->exit(error);
-    std::cerr << "bravik_exporter: " << error.what() << "\n\n" << app->help();
+    std::cerr << "bravik_exporter: " << error.what() << " (see --help)\n";
     return kUsageError;
   }
+  configureLog(*parseLogLevel(flags.logLevel), *parseLogFormat(flags.logFormat));
   std::vector<BoardConfig> boards;
   try {
     boards = configuredBoards(flags);
+    if (!flags.webConfigFile.empty()) (void)loadWebConfig(flags.webConfigFile);
   } catch (const ConfigError& error) {
     std::cerr << "bravik_exporter: " << error.what() << '\n';
     return kUsageError;
+  }
+  if (flags.configCheck) {
+    std::cout << "bravik_exporter: config fine, " << boards.size() << (boards.size() == 1 ? " board" : " boards")
+              << (flags.webConfigFile.empty() ? "" : "; web config fine") << '\n';
+    return 0;
   }
   try {
     return serve(flags, std::move(boards));

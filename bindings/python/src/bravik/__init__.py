@@ -17,6 +17,7 @@ from ._version import __version__
 from .board import Board, api_revision
 from .errors import BravikError, LibraryNotFoundError
 from .module import Module, ModuleError
+from .sweep import PlanError, Results, sweep
 
 __all__ = ["Board", "BravikError", "LibraryNotFoundError", "LIBRARY_VARIABLE", "Module", "ModuleError",
-           "api_revision", "__version__"]
+           "PlanError", "Results", "api_revision", "sweep", "__version__"]

@@ -22,11 +22,15 @@ def main(arguments: list[str] | None = None) -> int:
     plot.add_argument("-o", "--output", type=Path, metavar="PICTURE",
                       help="a .png, .svg or .pdf file (default: RUN.png beside the CSV file)")
     plot.add_argument("--title", default="", help="a title above the charts")
+    plot.add_argument("--force", action="store_true", help="replace the picture if it exists")
     options = parser.parse_args(arguments)
 
     from .plot import PlotError, draw, read_run
 
     output = options.output or options.csv.with_suffix(".png")
+    # As bravik monitor --csv: an existing file is replaced only when asked to.
+    if output.exists() and not options.force:
+        plot.error(f"'{output}' exists: --force replaces it")
     try:
         run = read_run(options.csv)
         if run.left_out:

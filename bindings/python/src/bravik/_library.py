@@ -10,9 +10,9 @@ The library is looked for, in this order:
 4. The system's search path: ``LD_LIBRARY_PATH`` and the linker's cache on Linux, ``PATH`` on
    Windows.
 
-The module decoder's library (libBravikModule.so, BravikModule.dll), which ``Board.module``
-uses, is looked for the same way with ``BRAVIK_MODULE_LIBRARY``, and before the package folder
-beside the board library that was found: a build and an installation keep the two together.
+The module library (libBravikModule.so, BravikModule.dll), which ``Board.module`` uses, is looked
+for the same way with ``BRAVIK_MODULE_LIBRARY``, and before the package folder beside the board
+library that was found: a build and an installation keep the two together.
 """
 
 from __future__ import annotations
@@ -147,6 +147,9 @@ def locate(environ: Mapping[str, str] = os.environ, package_folder: Path = PACKA
 # The module decoder's functions, as in BravikModule.h.
 MODULE_PROTOTYPES: dict[str, tuple[type, tuple[type, ...]]] = {
     "BravikModule_PlanRead": (ctypes.c_int32, (_bytes, _u32, _bytes, _u32, _bytes)),
+    "BravikModule_ReadImage": (ctypes.c_int32, (_u16, _u8, _u8, _u8, _bytes, _u32, ctypes.POINTER(_u32), _bytes,
+                                                ctypes.POINTER(_u32), _bytes, _text_out, _u32)),
+    "BravikModule_ReadDiagnostics": (ctypes.c_int32, (_u16, _u8, _u8, _u8, _bytes, _u32, _bytes, _text_out, _u32)),
     "BravikModule_Decode": (_u32, (_bytes, _u32, _text_out, _u32)),
     "BravikModule_Version": (ctypes.c_char_p, ()),
 }
@@ -188,5 +191,8 @@ def load() -> ctypes.CDLL:
 
 
 def load_module() -> ctypes.CDLL:
-    """The module decoder's library, loaded on first use and kept for the process."""
+    """The module library, loaded on first use and kept for the process. The board library is
+    loaded first: the module library's reader calls the board library, and must find the one
+    whose slots this process connected."""
+    load()
     return _load(MODULE_LIBRARY, MODULE_PROTOTYPES)

@@ -12,7 +12,7 @@ from types import TracebackType
 from . import _checks
 from ._library import load
 from .errors import BravikError
-from .module import DIAGNOSTICS_DEVICE, MEMORY_DEVICE, Module, decode, read_image
+from .module import DIAGNOSTICS_DEVICE, MEMORY_DEVICE, Module, read_image, read_module
 
 # The board's network settings in bank 0: the register of octets 1 and 2, then that of octets 3
 # and 4, each word with the earlier octet in its low byte.
@@ -334,20 +334,27 @@ class Board:
 
     # -- Network settings of the board (data only: never connected to) -------------------------
 
-    def module_image(self, *, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE) -> bytes:
+    def module_image(self, *, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE,
+                     allow_partial: bool = False) -> bytes:
         """The image of the pluggable module in the board, as ``ethtool -m DEV raw on`` writes
-        it, read through the board's I2C bus (`memory_device` and `diagnostics_device` are the
-        address bytes of its memories). Raises bravik.ModuleError when no module answers or a
-        page select does not take."""
+        it, read by the module library's reader (`memory_device` and `diagnostics_device` are
+        the address bytes of its memories): page 00h selected first whatever a previous host
+        left, every page confirmed. Raises bravik.ModuleError when no module answers, page 00h
+        cannot be selected or an exchange fails, and when pages are missing unless
+        `allow_partial` (the error's ``image`` and ``missing_pages`` say what was read)."""
         return read_image(self, _checks.byte("memory_device", memory_device),
-                          _checks.byte("diagnostics_device", diagnostics_device))
+                          _checks.byte("diagnostics_device", diagnostics_device), allow_partial=allow_partial)[0]
 
-    def module(self, *, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE) -> Module:
+    def module(self, *, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE,
+               allow_partial: bool = False) -> Module:
         """The pluggable module in the board, read whole and decoded: identification,
         diagnostics, thresholds and flags as typed objects with the fields of the decoder's
-        JSON (None where the module has none). Raises bravik.ModuleError as `module_image`
-        does, and when the decoder does not know the module (its ``image`` keeps the bytes)."""
-        return decode(self.module_image(memory_device=memory_device, diagnostics_device=diagnostics_device))
+        JSON (None where the module has none), ``missing_pages`` and ``powered`` from the read
+        (an unpowered module has no diagnostics and flags). Raises bravik.ModuleError as
+        `module_image` does, and when the decoder does not know the module (its ``image``
+        keeps the bytes)."""
+        return read_module(self, _checks.byte("memory_device", memory_device),
+                           _checks.byte("diagnostics_device", diagnostics_device), allow_partial=allow_partial)
 
     def _read_address(self, operation: str, registers: tuple[int, int]) -> str:
         """The setting from its two register words. The library's readers (named by

@@ -1,6 +1,6 @@
-"""The pluggable module in the board: its memory read through the board's I2C bus and decoded by
-the module decoder's library (libBravikModule.so, BravikModule.dll) into typed objects with the
-fields of the decoder's JSON.
+"""The pluggable module in the board: its memory read through the board's I2C bus by the module
+library's reader and decoded by its decoder (libBravikModule.so, BravikModule.dll) into typed
+objects with the fields of the decoder's JSON.
 
 The image has the layout that ``ethtool -m DEV raw on`` writes: SFF-8472 A0h then A2h (512
 bytes, or 256 without diagnostics); SFF-8636 the lower page then pages 00h-03h (640); CMIS the
@@ -11,7 +11,7 @@ from __future__ import annotations
 
 import ctypes
 import json
-from dataclasses import dataclass, field
+from dataclasses import dataclass, field, fields, replace
 from typing import TYPE_CHECKING, Any
 
 from ._library import load_module
@@ -23,13 +23,16 @@ if TYPE_CHECKING:
 MEMORY_DEVICE = 0xA0
 DIAGNOSTICS_DEVICE = 0xA2
 
-_MEMORY_SIZE = 256
-_HALF = 128
-_BANK_SELECT = 126
-_PAGE_SELECT = 127
-_ABSENT = 0xFF
-_PLAN_CAPACITY = 8
 _JSON_CAPACITY = 4096
+# BravikModule.h: the reader's results and sizes.
+_READ_WHOLE = 0
+_READ_PARTIAL = 1
+_IMAGE_CAPACITY = 768
+_MOST_MISSING_PAGES = 8
+_MESSAGE_CAPACITY = 256
+# The module sits in the position of bank 0: its VCC is the module's supply.
+_SUPPLY_BANK = 0
+_OPERATION = "reading the module"
 
 
 @dataclass(frozen=True)
@@ -112,19 +115,27 @@ class Module:
     flags: Flags | None
     json: str = field(repr=False)
     image: bytes = field(repr=False)
+    # What the read through the board found: the pages of the layout the image lacks, and whether
+    # the board powers the module (None for an image decoded from elsewhere). An unpowered
+    # module's flags are None and so is every diagnostics value (its lanes kept): what its memory
+    # shows is no measurement.
+    missing_pages: tuple[int, ...] = ()
+    powered: bool | None = None
 
 
 class ModuleError(BravikError):
-    """The module could not be read (no module answers, a page select did not take) or its
-    image could not be decoded (an identifier the decoder does not know). ``image`` holds the
-    bytes read when there are any."""
+    """The module could not be read (no module answers, page 00h cannot be selected), was read
+    short of pages (``missing_pages`` names them), or its image could not be decoded (an
+    identifier the decoder does not know). ``image`` holds the bytes read when there are any."""
 
-    def __init__(self, detail: str, slot: int | None = None, image: bytes = b"") -> None:
+    def __init__(self, detail: str, slot: int | None = None, image: bytes = b"",
+                 missing_pages: tuple[int, ...] = ()) -> None:
         super().__init__("reading the module", detail, slot)
         self.image = image
+        self.missing_pages = missing_pages
 
     def __reduce__(self):
-        return (type(self), (self.detail, self.slot, self.image))
+        return (type(self), (self.detail, self.slot, self.image, self.missing_pages))
 
 
 def _members(cls: type, data: Any) -> Any:
@@ -177,77 +188,43 @@ def decode(image: bytes) -> Module:
         json=text, image=bytes(image))
 
 
-def _plan(first: bytes) -> tuple[list[int], bool] | None:
-    """The upper pages to read after the first 256 bytes and whether the SFF-8472 diagnostics
-    memory follows; None for an identifier the decoder does not know."""
+def read_image(board: Board, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE,
+               *, allow_partial: bool = False) -> tuple[bytes, tuple[int, ...], bool]:
+    """The module's image, read by the module library's reader (BravikModule_ReadImage): page
+    00h selected first, each page confirmed, page 00h selected again. Returns the image, the
+    pages it lacks and whether the board powers the module. Raises ModuleError when the read
+    fails (no module answers, page 00h cannot be selected, an exchange failed), and when it is
+    partial unless `allow_partial` (the error's ``image`` and ``missing_pages`` say what it got)."""
     library = load_module()
-    source = (ctypes.c_uint8 * len(first)).from_buffer_copy(first)
-    pages = (ctypes.c_uint8 * _PLAN_CAPACITY)()
-    diagnostics = ctypes.c_uint8(0)
-    count = library.BravikModule_PlanRead(source, len(first), pages, _PLAN_CAPACITY, ctypes.byref(diagnostics))
-    if count < 0:
-        return None
-    return list(pages[:count]), diagnostics.value != 0
+    slot = board._ready_slot(_OPERATION)
+    image = (ctypes.c_uint8 * _IMAGE_CAPACITY)()
+    length = ctypes.c_uint32(0)
+    missing = (ctypes.c_uint8 * _MOST_MISSING_PAGES)()
+    missing_count = ctypes.c_uint32(0)
+    powered = ctypes.c_uint8(0)
+    message = ctypes.create_string_buffer(_MESSAGE_CAPACITY)
+    result = library.BravikModule_ReadImage(slot, memory_device, diagnostics_device, _SUPPLY_BANK, image,
+                                            _IMAGE_CAPACITY, ctypes.byref(length), missing,
+                                            ctypes.byref(missing_count), ctypes.byref(powered), message,
+                                            _MESSAGE_CAPACITY)
+    detail = message.value.decode("ascii", "replace")
+    if result not in (_READ_WHOLE, _READ_PARTIAL):
+        board._reconnect_first = True  # an exchange may have failed: the next call starts afresh
+        raise ModuleError(detail, slot)
+    read = bytes(image[:length.value]), tuple(missing[:missing_count.value]), powered.value != 0
+    if result == _READ_PARTIAL and not allow_partial:
+        raise ModuleError(detail, slot, read[0], read[1])
+    return read
 
 
-class _ModuleBus:
-    """The module's memories on the board's I2C bus: the device's address byte as the header,
-    the offset as the prefix, opening and closing bytes 1."""
-
-    def __init__(self, board: Board) -> None:
-        self.board = board
-
-    def read(self, device: int, offset: int, count: int) -> bytes:
-        return self.board.i2c_read(count, prefix=offset, header=device)
-
-    def write(self, device: int, offset: int, value: int) -> None:
-        self.board.i2c_write(bytes([value]), prefix=offset, header=device)
-
-    def write_select(self, device: int, banked: bool, page: int) -> None:
-        if banked:
-            self.write(device, _BANK_SELECT, 0)
-        self.write(device, _PAGE_SELECT, page)
-
-    def select(self, device: int, banked: bool, page: int) -> None:
-        self.write_select(device, banked, page)
-        if banked:
-            bank, selected = self.read(device, _BANK_SELECT, 2)
-        else:
-            bank, selected = 0, self.read(device, _PAGE_SELECT, 1)[0]
-        if bank != 0 or selected != page:
-            back = f"bank 0x{bank:02X}, page 0x{selected:02X}" if banked else f"page 0x{selected:02X}"
-            raise ModuleError(f"page select did not take: device 0x{device:02X} reads back {back} "
-                              f"after selecting page 0x{page:02X}", self.board.slot)
-
-
-def read_image(board: Board, memory_device: int = MEMORY_DEVICE,
-               diagnostics_device: int = DIAGNOSTICS_DEVICE) -> bytes:
-    """The module's whole image, read as the decoder plans it: page selects only on a paged
-    memory, each read back, page 00h selected again afterwards. Raises ModuleError when no
-    module answers (the first 256 bytes all 0xFF) or a page select does not take, BravikError
-    when an exchange fails. An identifier the decoder does not know gives the 256 bytes read."""
-    bus = _ModuleBus(board)
-    image = bus.read(memory_device, 0, _HALF) + bus.read(memory_device, _HALF, _HALF)
-    if all(byte == _ABSENT for byte in image):
-        raise ModuleError(f"no module answers at device 0x{memory_device:02X}", board.slot)
-    plan = _plan(image)
-    if plan is None:
-        return image
-    pages, diagnostics = plan
-    if diagnostics:
-        image += bus.read(diagnostics_device, 0, _HALF) + bus.read(diagnostics_device, _HALF, _HALF)
-    if pages:
-        # The decoder alone knows the identifiers: CMIS selects a bank before the page.
-        banked = json.loads(decode_json(image)).get("type") == "cmis"
-        try:
-            for page in pages:
-                bus.select(memory_device, banked, page)
-                image += bus.read(memory_device, _HALF, _HALF)
-            bus.select(memory_device, banked, 0)
-        except BravikError:
-            try:
-                bus.write_select(memory_device, banked, 0)
-            except BravikError:
-                pass  # the first failure is the one to report
-            raise
-    return image
+def read_module(board: Board, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE,
+                *, allow_partial: bool = False) -> Module:
+    """The module read through the board and decoded, with what the read found."""
+    image, missing, powered = read_image(board, memory_device, diagnostics_device, allow_partial=allow_partial)
+    module = replace(decode(image), missing_pages=missing, powered=powered)
+    if powered or module.diagnostics is None:
+        return module
+    # No measurement: every value None, the lanes kept (as the CLI shows it), no flags.
+    lanes = tuple(replace(lane, **{item.name: None for item in fields(lane)}) for lane in module.diagnostics.lanes)
+    return replace(module, diagnostics=replace(module.diagnostics, temperature_c=None, supply_v=None, lanes=lanes),
+                   flags=None)

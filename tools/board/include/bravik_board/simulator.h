@@ -2,6 +2,7 @@
 // loop. Embedded by the command-line tool and the tests; also the standalone bravik-board program.
 #pragma once
 
+#include <array>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,25 @@ enum class ModuleKind {
 // 00h, 01h, 02h, 10h, 11h (256 or 768). Its identifier (byte 0) names the standard.
 [[nodiscard]] std::string moduleImageProblem(std::span<const std::uint8_t> image);
 
+// A point of the simulated module's noise tolerance: the largest peak amplitude of a sine on its
+// supply, in millivolts, that it rides through at a frequency. Above the mask (straight between
+// points on a logarithmic frequency axis, flat beyond the ends) it loses its links: receive loss
+// of signal, transmit fault and loss of lock on every lane, and its transmit and receive powers
+// fall to a few percent.
+struct NoiseTolerancePoint {
+  std::uint32_t frequencyHz = 0;
+  std::uint32_t millivolts = 0;
+};
+
+// The default: a module that rides through the most at low frequencies and less and less toward
+// 10 MHz, where its regulator no longer filters.
+inline constexpr std::array<NoiseTolerancePoint, 4> kDefaultNoiseTolerance{{
+    {10, 300},
+    {100'000, 200},
+    {1'000'000, 100},
+    {10'000'000, 50},
+}};
+
 struct SimulatorOptions {
   std::string listenAddress = "127.0.0.1";
   std::uint16_t port = 0;  // 0: the system picks a free port; port() tells which
@@ -59,6 +79,8 @@ struct SimulatorOptions {
   // When not empty, served in place of `module`, with no live readings: the module's bytes as
   // they were dumped. The simulator refuses one that moduleImageProblem finds fault with.
   std::vector<std::uint8_t> moduleImage;
+  // The simulated module's noise tolerance; empty: kDefaultNoiseTolerance.
+  std::vector<NoiseTolerancePoint> moduleNoiseTolerance;
 };
 
 class Simulator {

@@ -62,7 +62,11 @@ std::uint16_t Bank::reading(std::uint16_t reg, TimePoint now) {
 }
 
 ModuleConditions Bank::moduleConditions(TimePoint now) {
-  return {.supplyMillivolts = vccMillivolts(supplySettings(), now - start_), .boardCelsius = thermal_.celsiusAt(now)};
+  const SupplySettings settings = supplySettings();
+  return {.supplyMillivolts = vccMillivolts(settings, now - start_),
+          .boardCelsius = thermal_.celsiusAt(now),
+          .noiseAmplitudeMillivolts = static_cast<double>(settings.noiseAmplitudeMillivolts),
+          .noiseFrequencyHz = static_cast<double>(settings.noiseFrequencyHz)};
 }
 
 std::uint16_t Bank::read(std::uint16_t reg, TimePoint now) {

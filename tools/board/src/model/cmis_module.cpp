@@ -25,7 +25,10 @@ constexpr std::uint8_t kLaneControlPage = 0x10;
 constexpr std::uint8_t kLaneStatusPage = 0x11;
 
 // Page 11h: one byte per flag, a bit per lane; a word per lane for each monitor.
+constexpr std::size_t kTxFault = 135;
+constexpr std::size_t kTxLossOfLock = 137;
 constexpr std::size_t kRxLossOfSignal = 147;
+constexpr std::size_t kRxLossOfLock = 148;
 constexpr std::size_t kTxPowerFlags = 139;  // high alarm, low alarm, high warning, low warning
 constexpr std::size_t kTxBiasFlags = 143;
 constexpr std::size_t kRxPowerFlags = 149;
@@ -136,6 +139,9 @@ void showCmisReadings(ModuleMemories& memories, const ModuleReadings& readings) 
   const std::uint8_t lossOfSignal =
       writeLaneMonitors(status, {.txBias = kTxBias, .txPower = kTxPower, .rxPower = kRxPower}, readings, kCmisLanes);
   status[kRxLossOfSignal] = lossOfSignal;
+  status[kTxFault] = laneBits(readings, kCmisLanes, &LaneReadings::txFault);
+  status[kTxLossOfLock] = laneBits(readings, kCmisLanes, &LaneReadings::lossOfLock);
+  status[kRxLossOfLock] = status[kTxLossOfLock];
   laneFlags(status, kTxPowerFlags, Quantity::txPower, readings, &LaneReadings::txPowerMilliwatts);
   laneFlags(status, kTxBiasFlags, Quantity::txBias, readings, &LaneReadings::txBiasMilliamperes);
   laneFlags(status, kRxPowerFlags, Quantity::rxPower, readings, &LaneReadings::rxPowerMilliwatts);

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <limits>
 
+#include "model/noise_tolerance.h"
 #include "model/registers.h"
 
 namespace bravik::board {
@@ -19,6 +20,13 @@ constexpr double kTxBiasMilliamperes = 6.0;
 constexpr double kBiasRisePerCelsius = 0.005;
 constexpr double kBiasReferenceCelsius = 40.0;
 constexpr double kTxPowerMilliwatts = 0.5;
+// The laser driver and the receiver hold their levels against the supply, but not quite: per
+// volt away from 3.3 V the bias moves 2 % and the light 1 %.
+constexpr double kNominalVolts = 3.3;
+constexpr double kBiasDriftPerVolt = 0.02;
+constexpr double kPowerDriftPerVolt = 0.01;
+// An upset lane shows only the little light of a laser out of regulation.
+constexpr double kUpsetPowerFraction = 0.03;
 // The lanes come back through a short loopback fibre: about 1 dB lost.
 constexpr double kLoopbackTransmission = 0.8;
 // No two lasers are alike.
@@ -48,18 +56,25 @@ constexpr Limits kRxPowerLimits{.highAlarm = 1.26, .lowAlarm = 0.04, .highWarnin
 
 }  // namespace
 
-ModuleReadings moduleReadings(const ModuleConditions& conditions) {
+ModuleReadings moduleReadings(const ModuleConditions& conditions, const NoiseTolerance& tolerance) {
   ModuleReadings readings;
   readings.celsius = conditions.boardCelsius + kAboveBoardCelsius;
   readings.supplyVolts = std::max(0.0, conditions.supplyMillivolts) / kMillivoltsPerVolt;
   readings.ready = readings.supplyVolts >= kLaserDropoutVolts;
   if (!readings.ready) return readings;
-  const double bias = kTxBiasMilliamperes * (1.0 + kBiasRisePerCelsius * (readings.celsius - kBiasReferenceCelsius));
+  readings.upset = tolerance.upsets(conditions.noiseAmplitudeMillivolts, conditions.noiseFrequencyHz);
+  const double offNominal = readings.supplyVolts - kNominalVolts;
+  const double bias = kTxBiasMilliamperes * (1.0 + kBiasRisePerCelsius * (readings.celsius - kBiasReferenceCelsius)) *
+                      (1.0 + kBiasDriftPerVolt * offNominal);
+  const double power =
+      kTxPowerMilliwatts * (1.0 + kPowerDriftPerVolt * offNominal) * (readings.upset ? kUpsetPowerFraction : 1.0);
   for (std::size_t lane = 0; lane < kMostLanes; ++lane) {
     LaneReadings& values = readings.lanes[lane];
     values.txBiasMilliamperes = bias * kLaneSpread[lane];
-    values.txPowerMilliwatts = kTxPowerMilliwatts * kLaneSpread[lane];
+    values.txPowerMilliwatts = power * kLaneSpread[lane];
     values.rxPowerMilliwatts = values.txPowerMilliwatts * kLoopbackTransmission;
+    values.txFault = readings.upset;
+    values.lossOfLock = readings.upset;
   }
   return readings;
 }

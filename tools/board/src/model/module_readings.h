@@ -15,22 +15,31 @@ inline constexpr std::size_t kMostLanes = 8;
 struct ModuleConditions {
   double supplyMillivolts = 0.0;  // VCC with its noise; 0 when the supply is off
   double boardCelsius = 0.0;
+  double noiseAmplitudeMillivolts = 0.0;  // the sine on VCC
+  double noiseFrequencyHz = 0.0;
 };
 
 struct LaneReadings {
   double txBiasMilliamperes = 0.0;
   double txPowerMilliwatts = 0.0;
   double rxPowerMilliwatts = 0.0;
+  bool txFault = false;
+  bool lossOfLock = false;  // the clock and data recovery, transmit and receive
 };
 
 struct ModuleReadings {
   double celsius = 0.0;
   double supplyVolts = 0.0;
   bool ready = false;  // the supply carries the lasers: below it every lane is dark
+  bool upset = false;  // noise above its tolerance: every lane has lost its link
   std::array<LaneReadings, kMostLanes> lanes{};
 };
 
-[[nodiscard]] ModuleReadings moduleReadings(const ModuleConditions& conditions);
+class NoiseTolerance;
+
+// Bias and powers drift a little with the supply; below 2.7 V the lanes are dark; noise above the
+// tolerance upsets every lane.
+[[nodiscard]] ModuleReadings moduleReadings(const ModuleConditions& conditions, const NoiseTolerance& tolerance);
 
 // The counts of the management memories: signed 1/256 degC; 100 uV; 2 uA; 0.1 uW.
 enum class Quantity { temperature, supply, txBias, txPower, rxPower };

@@ -80,6 +80,16 @@ inline std::uint8_t writeLaneMonitors(PageWriter& page, const LaneMonitors& at, 
   return lossOfSignal;
 }
 
+// The lanes, a bit per lane from bit 0, of which `flag` holds.
+[[nodiscard]] inline std::uint8_t laneBits(const ModuleReadings& readings, std::size_t lanes,
+                                           bool LaneReadings::*flag) {
+  std::uint8_t bits = 0;
+  for (std::size_t lane = 0; lane < lanes; ++lane) {
+    if (readings.lanes.at(lane).*flag) bits = static_cast<std::uint8_t>(bits | 1U << lane);
+  }
+  return bits;
+}
+
 // Alarm and warning flags packed into a byte: each set flag sets its bit.
 struct FlagBits {
   std::uint8_t highAlarm;

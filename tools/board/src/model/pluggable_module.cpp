@@ -162,7 +162,7 @@ ManagementMemory* PluggableModule::deviceAt(std::uint8_t headerByte) {
 }
 
 void PluggableModule::update(const ModuleConditions& conditions) {
-  if (showReadings_ != nullptr) showReadings_(memories_, moduleReadings(conditions));
+  if (showReadings_ != nullptr) showReadings_(memories_, moduleReadings(conditions, tolerance_));
 }
 
 }  // namespace bravik::board

@@ -4,11 +4,13 @@
 
 #include <cstdint>
 #include <span>
+#include <utility>
 
 #include "bravik_board/simulator.h"
 #include "model/management_memory.h"
 #include "model/module_readings.h"
 #include "model/module_standards.h"
+#include "model/noise_tolerance.h"
 
 namespace bravik::board {
 
@@ -28,11 +30,14 @@ class PluggableModule {
   // Shows the readings for these conditions in the memories; a dump stays as it is.
   void update(const ModuleConditions& conditions);
 
+  void setNoiseTolerance(NoiseTolerance tolerance) { tolerance_ = std::move(tolerance); }
+
  private:
   using ShowReadings = void (*)(ModuleMemories&, const ModuleReadings&);
 
   ModuleMemories memories_;
   ShowReadings showReadings_ = nullptr;
+  NoiseTolerance tolerance_;
 };
 
 }  // namespace bravik::board

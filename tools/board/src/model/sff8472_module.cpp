@@ -47,6 +47,7 @@ constexpr std::size_t kStatus = 110;
 constexpr std::size_t kAlarmFlags = 112;    // and 113
 constexpr std::size_t kWarningFlags = 116;  // and 117
 
+constexpr std::uint8_t kTxFault = 0x04;
 constexpr std::uint8_t kRxLossOfSignal = 0x02;
 constexpr std::uint8_t kDataNotReady = 0x01;
 
@@ -169,8 +170,8 @@ void showSff8472Readings(ModuleMemories& memories, const ModuleReadings& reading
   const LimitFlags bias = flagsOf(Quantity::txBias, lane.txBiasMilliamperes);
   const LimitFlags txPower = flagsOf(Quantity::txPower, lane.txPowerMilliwatts);
   const LimitFlags rxPower = flagsOf(Quantity::rxPower, lane.rxPowerMilliwatts);
-  a2[kStatus] =
-      static_cast<std::uint8_t>((rxPower.lowAlarm ? kRxLossOfSignal : 0) | (readings.ready ? 0 : kDataNotReady));
+  a2[kStatus] = static_cast<std::uint8_t>((rxPower.lowAlarm ? kRxLossOfSignal : 0) | (lane.txFault ? kTxFault : 0) |
+                                          (readings.ready ? 0 : kDataNotReady));
   a2[kAlarmFlags] = static_cast<std::uint8_t>(alarms(temperature, kFirstPair) | alarms(supply, kSecondPair) |
                                               alarms(bias, kThirdPair) | alarms(txPower, kFourthPair));
   a2[kAlarmFlags + 1] = alarms(rxPower, kFirstPair);

@@ -11,6 +11,9 @@ constexpr std::size_t kFirstUpper = 128;
 // Lower memory: status and flags 2-14, module monitors 22-33, lane monitors 34-81.
 constexpr std::size_t kStatus = 2;
 constexpr std::size_t kLossOfSignal = 3;
+constexpr std::size_t kTxFault = 4;     // bits 3-0, a lane each
+constexpr std::size_t kLossOfLock = 5;  // receive CDR in bits 3-0, transmit in bits 7-4
+constexpr unsigned kTransmitLockShift = 4;
 constexpr std::size_t kTemperatureFlags = 6;
 constexpr std::size_t kSupplyFlags = 7;
 constexpr std::size_t kRxPowerFlags = 9;   // 9-10, two lanes a byte
@@ -105,12 +108,15 @@ void showSff8636Readings(ModuleMemories& memories, const ModuleReadings& reading
   const LimitFlags temperature = flagsOf(Quantity::temperature, readings.celsius);
   const LimitFlags supply = flagsOf(Quantity::supply, readings.supplyVolts);
   lower[kLossOfSignal] = lossOfSignal;
+  lower[kTxFault] = laneBits(readings, kSff8636Lanes, &LaneReadings::txFault);
+  const std::uint8_t lossOfLock = laneBits(readings, kSff8636Lanes, &LaneReadings::lossOfLock);
+  lower[kLossOfLock] = static_cast<std::uint8_t>(lossOfLock | lossOfLock << kTransmitLockShift);
   lower[kTemperatureFlags] = packFlags(temperature, kHighNibble);
   lower[kSupplyFlags] = packFlags(supply, kHighNibble);
   laneFlags(lower, kRxPowerFlags, Quantity::rxPower, readings, &LaneReadings::rxPowerMilliwatts);
   laneFlags(lower, kTxBiasFlags, Quantity::txBias, readings, &LaneReadings::txBiasMilliamperes);
   laneFlags(lower, kTxPowerFlags, Quantity::txPower, readings, &LaneReadings::txPowerMilliwatts);
-  bool flagged = lossOfSignal != 0;
+  bool flagged = lossOfSignal != 0 || lower[kTxFault] != 0 || lower[kLossOfLock] != 0;
   for (std::size_t address = kTemperatureFlags; address < kTxPowerFlags + 2; ++address)
     flagged = flagged || lower[address] != 0;
   lower[kStatus] =

@@ -5,12 +5,19 @@
 
 #include <asio.hpp>
 
+#include "Bravik.h"
+
 #include "parsing/board_endpoint.h"
 
 namespace bravik::cli {
 namespace {
 
 constexpr const char* kBuiltInBoardAddress = "127.0.0.1";
+// The built-in board lives for one run, so no earlier run can have switched its module on: it
+// starts with the module supply of bank 0 (which powers the module) at 3300 mV, so that the
+// module's readings are live.
+constexpr std::uint8_t kModuleSupplyBank = 0;
+constexpr std::uint16_t kBuiltInModuleSupplyMillivolts = 3300;
 
 // The library takes dotted IPv4 text only; a host name is looked up here.
 std::string ipv4TextOf(const std::string& host) {
@@ -47,8 +54,10 @@ ChosenBoard::ChosenBoard(const BoardChoice& choice) {
   if (choice.endpoint.empty()) {
     builtIn_ = startBuiltInBoard();
     const BoardEndpoint endpoint{kBuiltInBoardAddress, builtIn_->port()};
-    std::cerr << "bravik: no --board given; using the built-in simulated board on " << endpoint.text() << '\n';
+    std::cerr << "bravik: no --board given; using the built-in simulated board on " << endpoint.text()
+              << ", its module supply on at " << kBuiltInModuleSupplyMillivolts << " mV\n";
     slot_.emplace(endpoint.text(), endpoint.host, endpoint.port, slot);
+    slot_->require(SetPower(slot, kModuleSupplyBank, kBuiltInModuleSupplyMillivolts), "SetPower");
     return;
   }
   const ParsedEndpoint parsed = parseBoardEndpoint(choice.endpoint);

@@ -1,7 +1,7 @@
 // The board a command works on: the one named by --board or BRAVIK_BOARD, or else a simulated
 // board that the tool starts in its own process (on 127.0.0.1, on a port the system picks,
-// served on a thread of its own). It owns the slot connected to that board, and the built-in
-// board lives exactly as long as that connection.
+// served on a thread of its own, its module supply switched on). It owns the slot connected to
+// that board, and the built-in board lives exactly as long as that connection.
 #pragma once
 
 #include <cstdint>

@@ -1,5 +1,7 @@
-// The module in the board, read through the shared module reader: its whole image, its live
-// diagnostics again, and the decoder's JSON. A failure becomes a BoardError that names the board.
+// The module in the board, read through the module library's reader (BravikModule_ReadImage):
+// its whole image, its live diagnostics again, what the read could not confirm, and the
+// decoder's JSON with the read's outcome beside it. A failure becomes a BoardError that names the
+// board.
 #pragma once
 
 #include <cstdint>
@@ -9,7 +11,6 @@
 #include <nlohmann/json.hpp>
 
 #include "board/connected_slot.h"
-#include "bravik_module_reading/module_reading.h"
 
 namespace CLI {
 class App;
@@ -19,12 +20,8 @@ namespace bravik::cli {
 
 // The address bytes of the module's memories as options give them (checked to be bytes).
 struct ModuleDeviceOptions {
-  std::uint32_t memory = module::ModuleDevices{}.memory;
-  std::uint32_t diagnostics = module::ModuleDevices{}.diagnostics;
-
-  [[nodiscard]] module::ModuleDevices devices() const {
-    return {static_cast<std::uint8_t>(memory), static_cast<std::uint8_t>(diagnostics)};
-  }
+  std::uint32_t memory = 0xA0;
+  std::uint32_t diagnostics = 0xA2;
 };
 
 // --device and --diagnostics-device, their descriptions led by `lead` ("" or "With --module: ").
@@ -33,20 +30,39 @@ void addModuleDeviceOptions(CLI::App& command, ModuleDeviceOptions& options, con
 class ModuleMemory {
  public:
   // Reads the whole image; throws BoardError ("no module answers at device 0xA0 on board ...").
-  ModuleMemory(const ConnectedSlot& slot, const module::ModuleDevices& devices);
+  // A partial image is kept: partial() and problem() say what it lacks.
+  ModuleMemory(const ConnectedSlot& slot, const ModuleDeviceOptions& devices);
 
-  // Reads the live diagnostics into the image again (at most two I2C reads); throws BoardError.
+  // Reads the live diagnostics into the image again (at most five exchanges); throws BoardError.
   void refresh();
 
   [[nodiscard]] const std::vector<std::uint8_t>& image() const { return image_; }
-  // The decoder's JSON text of the image as it stands, and the same parsed.
+  // The image lacks pages of its layout (missingPages()) or could not be confirmed.
+  [[nodiscard]] bool partial() const { return partial_; }
+  [[nodiscard]] const std::vector<std::uint8_t>& missingPages() const { return missingPages_; }
+  // The reader's line on what a partial image lacks, with the board named; empty for a whole one.
+  [[nodiscard]] std::string problem() const;
+  // The board gives the module a supply (its VCC reads 0.5 V or more).
+  [[nodiscard]] bool powered() const { return powered_; }
+
+  // The decoder's JSON text of the image as it stands.
   [[nodiscard]] std::string json() const;
+  // The same with the read's outcome added after the decoder's members: "missing_pages" (page
+  // numbers) and "powered". An unpowered module's "flags" are null and every value of its
+  // "diagnostics" (lanes kept), since what its memory shows is no measurement. An error object of
+  // the decoder stays as it is.
+  [[nodiscard]] std::string outcomeJson() const;
   [[nodiscard]] nlohmann::json decoded() const;
 
  private:
   const ConnectedSlot& slot_;
-  module::ModuleDevices devices_;
+  std::uint8_t memoryDevice_;
+  std::uint8_t diagnosticsDevice_;
   std::vector<std::uint8_t> image_;
+  std::vector<std::uint8_t> missingPages_;
+  std::string message_;
+  bool partial_ = false;
+  bool powered_ = false;
 };
 
 }  // namespace bravik::cli

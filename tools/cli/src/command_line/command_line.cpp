@@ -44,12 +44,21 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   // Global options are taken after a subcommand too ("bravik status --board ...").
   app->fallthrough();
   app->set_version_flag("--version", std::string("bravik ") + bravik::kVersion, "Print the version and exit");
-  app->add_option("--board", invocation.board.endpoint, "The board to talk to")
+  // Repeated only for sweep, which runs on several boards at once; the first is the board of
+  // every other command.
+  app->add_option("--board", invocation.boards, "The board to talk to (sweep: repeated for several)")
+      ->allow_extra_args(false)  // one HOST:PORT a --board: the next word is the command
       ->type_name("HOST:PORT")
       ->envname(kBoardVariable)
-      ->check(boardEndpoint());
+      ->check(boardEndpoint())
+      ->each([&invocation](const std::string& endpoint) {
+        if (invocation.board.endpoint.empty()) invocation.board.endpoint = endpoint;
+      });
   // CLI11 takes an empty variable for none at all, which would quietly start the built-in board.
   app->callback([&invocation] {
+    if (invocation.boards.size() > 1 && !invocation.standalone) {
+      throw CLI::ValidationError("--board", "only sweep takes several boards");
+    }
     const char* fromEnvironment = std::getenv(kBoardVariable);
     if (invocation.board.endpoint.empty() && fromEnvironment != nullptr && *fromEnvironment == '\0') {
       throw CLI::ValidationError(kBoardVariable,
@@ -66,6 +75,8 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
   addNetworkCommands(*app, invocation);
   addMonitorCommand(*app, invocation);
   addModuleCommand(*app, invocation);
+  addStressCommands(*app, invocation);
+  addSweepCommand(*app, invocation);
   return app;
 }
 

@@ -4,7 +4,10 @@
 
 #include <functional>
 #include <memory>
+#include <stdexcept>
+#include <string>
 #include <string_view>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -15,9 +18,20 @@ namespace bravik::cli {
 
 using CommandAction = std::function<void(ConnectedSlot&)>;
 
+// A command that did only part of its work and wrote what it did (a module read short of pages):
+// main shows the line on standard error and exits with kPartialResultStatus.
+class PartialResult : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
+inline constexpr int kPartialResultStatus = 3;
+
 struct Invocation {
-  BoardChoice board;
-  CommandAction action;  // set by the chosen subcommand's callback
+  BoardChoice board;                // the first --board (or BRAVIK_BOARD)
+  std::vector<std::string> boards;  // every --board, for the commands that take several
+  CommandAction action;             // set by the chosen subcommand's callback
+  // Set instead of `action` by a command that connects to its boards itself; its exit code.
+  std::function<int()> standalone;
 };
 
 [[nodiscard]] std::unique_ptr<CLI::App> makeApplication(Invocation& invocation);
@@ -32,6 +46,8 @@ void addI2cCommands(CLI::App& app, Invocation& invocation);
 void addNetworkCommands(CLI::App& app, Invocation& invocation);
 void addMonitorCommand(CLI::App& app, Invocation& invocation);
 void addModuleCommand(CLI::App& app, Invocation& invocation);
+void addStressCommands(CLI::App& app, Invocation& invocation);
+void addSweepCommand(CLI::App& app, Invocation& invocation);
 
 // "bravik: MESSAGE" and the usage of the subcommand that was being parsed, on stderr.
 void printUsageError(const CLI::App& app, std::string_view message);

@@ -1,5 +1,6 @@
 // bravik module [--json | --raw FILE] [--device D] [--diagnostics-device D]
-// The pluggable module in the board: read whole through the board's I2C bus and decoded.
+// The pluggable module in the board: read whole through the module library's reader and decoded.
+// A read short of pages shows what it has, then exits with the partial-result status.
 #include <fstream>
 #include <iostream>
 #include <memory>
@@ -38,19 +39,26 @@ void writeImage(const std::vector<std::uint8_t>& image, const std::string& path)
 }
 
 void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
-  const ModuleMemory memory(slot, options.devices.devices());
-  // The image is the module's as read, whether or not the decoder knows it.
+  const ModuleMemory memory(slot, options.devices);
+  // The image is the module's as read, whether or not the decoder knows it; a partial one is
+  // written too, and the exit status says it is partial.
   if (!options.rawPath.empty()) {
     writeImage(memory.image(), options.rawPath);
+    if (memory.partial()) throw PartialResult(memory.problem());
     return;
   }
-  // The decoder's text as it stands: its members in its order.
-  const std::string json = memory.json();
-  const nlohmann::json decoded = nlohmann::json::parse(json, nullptr, false);
+  const std::string json = memory.outcomeJson();
+  const nlohmann::json decoded = memory.decoded();
   if (options.json) std::cout << json << '\n';
   const std::string error = moduleDecodeError(decoded);
   if (!error.empty()) throw BoardError(error + " (module on board " + slot.board() + "; --raw FILE keeps its image)");
-  if (!options.json) std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
+  if (!options.json) {
+    std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
+    if (!memory.powered()) {
+      std::cout << "\nThe module supply is off (VCC below 0.5 V): the module answers, but shows no measurements.\n";
+    }
+  }
+  if (memory.partial()) throw PartialResult(memory.problem());
 }
 
 }  // namespace
@@ -60,7 +68,8 @@ void addModuleCommand(CLI::App& app, Invocation& invocation) {
   CLI::App* command = app.add_subcommand(
       "module",
       "Read the pluggable module's memory through the board's I2C bus and decode it: identification, then\n"
-      "diagnostics per lane with the thresholds beside each value and set flags marked");
+      "diagnostics per lane with the thresholds beside each value and set flags marked. Exit status 3: the\n"
+      "image is partial (pages missing, named on standard error); what was read is still shown or written");
   auto* json = command->add_flag("--json", options->json, "The decoder's JSON object, for scripts");
   command
       ->add_option("--raw", options->rawPath,

@@ -1,6 +1,7 @@
 // bravik monitor [--interval SECONDS] [--count N] [--csv FILE [--append | --force]] [--bank N] [--module]
 // Samples every reading of a bank at a steady interval until the count is reached or Ctrl-C; with
-// --module also the module's live diagnostics (at most two I2C reads a sample).
+// --module also the module's live diagnostics (at most two I2C reads a sample), the flags it has
+// set and its thresholds.
 // A sample that fails is reported and the slot connected again; two failures in a row end the run.
 #include <algorithm>
 #include <chrono>
@@ -18,6 +19,7 @@
 #include "command_line/command_line.h"
 #include "command_line/validators.h"
 #include "format/module_columns.h"
+#include "format/monitor_view.h"
 #include "format/readings_format.h"
 #include "format/text_table.h"
 #include "terminal/terminal.h"
@@ -48,10 +50,11 @@ struct MonitorOptions {
   ModuleDeviceOptions devices;
 };
 
-// One sample: the bank's readings and, with --module, the module's values.
+// One sample: the bank's readings and, with --module, the module's values and flags.
 struct Sample {
   Readings readings{};
   std::optional<ModuleSample> module;
+  std::optional<ModuleAlerts> alerts;
 };
 
 // How the samples are shown on standard output.
@@ -73,10 +76,12 @@ class SampleDisplay {
       return;
     }
     if (number == 1) {
-      std::cout << sampleHeaderLine() << (sample.module ? moduleSampleHeader(sample.module->lanes.size()) : "") << '\n';
+      std::cout << sampleHeaderLine()
+                << (sample.module ? moduleSampleHeader(sample.module->lanes.size()) + moduleAlertsHeading() : "")
+                << '\n';
     }
-    std::cout << sampleLine(timestamp, sample.readings) << (sample.module ? moduleSampleColumns(*sample.module) : "")
-              << '\n'
+    std::cout << sampleLine(timestamp, sample.readings)
+              << (sample.module ? moduleSampleColumns(*sample.module) + moduleAlertsColumn(*sample.alerts) : "") << '\n'
               << std::flush;
   }
 
@@ -85,11 +90,8 @@ class SampleDisplay {
     std::string screen = "Board " + board_ + ", bank " + std::to_string(options_.bank) + ", sample " +
                          std::to_string(number) + (options_.count == 0 ? "" : " of " + std::to_string(options_.count)) +
                          " at " + timestamp + (options_.count == 0 ? "  (Ctrl-C to stop)" : "") + "\n";
-    std::vector<TableRow> rows = readingRows(sample.readings);
-    if (sample.module) {
-      for (TableRow& row : moduleRows(*sample.module)) rows.push_back(std::move(row));
-    }
-    screen += formatTable(rows, {Align::left, Align::right, Align::left});
+    screen += formatTable(readingRows(sample.readings), {Align::left, Align::right, Align::left});
+    if (sample.module) screen += moduleView(*sample.module, *sample.alerts);
     if (linesDrawn_ > 0) std::cout << kCursorUp << linesDrawn_ << 'A' << kClearBelow;
     std::cout << screen << std::flush;
     linesDrawn_ = static_cast<std::size_t>(std::count(screen.begin(), screen.end(), '\n'));
@@ -125,7 +127,8 @@ class CsvLog {
   }
 
   void write(const std::string& timestamp, const Sample& sample) {
-    out() << csvLine(timestamp, sample.readings) << (sample.module ? moduleCsvFields(*sample.module) : "") << '\n'
+    out() << csvLine(timestamp, sample.readings)
+          << (sample.module ? moduleCsvFields(*sample.module) + moduleAlertsCsvFields(*sample.alerts) : "") << '\n'
           << std::flush;
     if (!out()) throw BoardError("cannot write the CSV log");
   }
@@ -169,8 +172,10 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
   std::optional<ModuleMemory> module;
   std::string header = csvHeaderLine();
   if (options.module) {
-    module.emplace(slot, options.devices.devices());
-    header += moduleCsvHeader(moduleSampleOf(module->decoded()).lanes.size());
+    module.emplace(slot, options.devices);
+    // A partial image still gives the lanes it holds; the run says what it lacks first.
+    if (module->partial()) std::cerr << "bravik: warning: " << module->problem() << '\n';
+    header += moduleCsvHeader(moduleSampleOf(module->decoded()).lanes.size()) + moduleAlertsCsvHeader();
   }
   std::optional<CsvLog> csv;
   if (!options.csvPath.empty()) csv.emplace(options.csvPath, options.append, header);
@@ -188,10 +193,11 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
     try {
       const std::optional<Readings> readings = readReadingsUnless(slot, bank, interruptRequested);
       if (!readings) break;  // Ctrl-C within the sample
-      sample.emplace(Sample{*readings, std::nullopt});
+      sample.emplace(Sample{*readings, std::nullopt, std::nullopt});
       if (module) {
         module->refresh();
         sample->module = moduleSampleOf(module->decoded());
+        sample->alerts = moduleAlertsOf(nlohmann::json::parse(module->json(), nullptr, false));
       }
       lastFailed = false;
     } catch (const BoardError& error) {
@@ -267,7 +273,8 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
   auto* append = command->add_flag("--append", options->append, "Add to the CSV file if it exists");
   command->add_flag("--force", options->force, "Replace the CSV file if it exists")->excludes(append);
   command->add_flag("--module", options->module,
-                    "Also sample the module's temperature, supply and per-lane bias and powers");
+                    "Also sample the module's temperature, supply and per-lane bias and powers, with the flags "
+                    "it sets (alarms, warnings, LOS) and, in the CSV, its thresholds");
   addModuleDeviceOptions(*command, options->devices, "With --module: ");
   command->callback([options, &invocation] {
     checkLogChoice(*options);

@@ -1,9 +1,11 @@
 // bravik status [--bank N] [--json]
 #include <iostream>
 #include <memory>
+#include <optional>
 
 #include "Bravik.h"
 #include "board/board_readings.h"
+#include "board/stress_writer.h"
 #include "command_line/command_line.h"
 #include "command_line/validators.h"
 #include "format/status_report.h"
@@ -16,13 +18,17 @@ struct StatusOptions {
   bool json = false;
 };
 
-void runStatus(ConnectedSlot& slot, const StatusOptions& options) {
+void runStatus(ConnectedSlot& slot, const StatusOptions& options, bool builtIn) {
   const auto bank = static_cast<std::uint8_t>(options.bank);
   StatusReport report;
   report.board = slot.board();
   report.slot = slot.number();
   report.bank = bank;
   report.revision = GetAPIRev();
+  if (const std::optional<StressState> state = stressStateOf(slot.board(), builtIn)) {
+    report.stressTracked = true;
+    report.writtenStress = state->recorded(bank);
+  }
   // How much was read, kept when a read fails.
   std::size_t readingsRead = 0;
   std::size_t portRead = 0;
@@ -49,8 +55,10 @@ void addStatusCommand(CLI::App& app, Invocation& invocation) {
       "status", "Revision, every reading of a bank, its port setting and the board's network settings");
   addNumber(*status, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
   status->add_flag("--json", options->json, "One JSON object, for scripts");
-  status->callback(
-      [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { runStatus(slot, *options); }; });
+  status->callback([options, &invocation] {
+    const bool builtIn = invocation.board.endpoint.empty();
+    invocation.action = [options, builtIn](ConnectedSlot& slot) { runStatus(slot, *options, builtIn); };
+  });
 }
 
 }  // namespace bravik::cli

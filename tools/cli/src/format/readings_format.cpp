@@ -40,7 +40,12 @@ std::string padRight(std::string text, std::size_t width) {
   return text;
 }
 
-std::string unitOf(const ChannelInfo& channel) { return channel.quantity == Quantity::volts ? "V" : "(unscaled)"; }
+// The unscaled words in what the board counts them in: its currents in mA, its temperature in
+// tenths of a degree Celsius.
+std::string unitOf(const ChannelInfo& channel) {
+  if (channel.quantity == Quantity::volts) return "V";
+  return channel.channel == Channel::temperature ? "0.1 C" : "mA";
+}
 
 std::size_t columnWidth(const ChannelInfo& channel) {
   return std::max(kValueWidth, channel.heading.size()) + kColumnGap;

@@ -14,7 +14,7 @@ namespace bravik::cli {
 // A voltage with four decimals (the board resolves 1/256 V), an unscaled word as an integer.
 [[nodiscard]] std::string formatReading(const ChannelInfo& channel, double value);
 
-// Rows of label, value and unit ("V", or "(unscaled)").
+// Rows of label, value and unit ("V"; the unscaled words "mA" or "0.1 C", what the board counts in).
 [[nodiscard]] std::vector<TableRow> readingRows(const Readings& readings);
 
 // Fixed-width columns, so that lines printed one by one line up under their header.

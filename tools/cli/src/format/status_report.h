@@ -3,9 +3,11 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 #include "model/readings.h"
+#include "state/stress_state.h"
 
 namespace bravik::cli {
 
@@ -17,6 +19,10 @@ struct StatusReport {
   Readings readings{};
   std::uint16_t portSetting = 0;
   NetworkSettings network;
+  // The supply and noise that bravik last wrote to the bank, which the board cannot read back:
+  // shown only where a state file is kept (not for the built-in board).
+  bool stressTracked = false;
+  std::optional<RecordedStress> writtenStress;
 };
 
 // "0x1000"
@@ -29,7 +35,10 @@ inline constexpr std::size_t kStatusRows = 14;
 
 // {"board": ..., "slot": ..., "bank": ..., "revision": "0x1000",
 //  "voltages": {"vcc": ..., ...}, "unscaled": {"current_sense": ..., ...},
-//  "port": ..., "network": {"address": ..., "mask": ..., "gateway": ...}}
+//  "port": ..., "network": {"address": ..., "mask": ..., "gateway": ...},
+//  "written_settings": {"read_back": false, "supply_v": ..., "noise_amplitude_mv": ...,
+//                       "noise_frequency_hz": ..., "written_at": ...} or null (none recorded)}
+// ("written_settings" only where the settings are tracked).
 [[nodiscard]] std::string statusJson(const StatusReport& report);
 
 }  // namespace bravik::cli

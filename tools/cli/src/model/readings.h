@@ -1,5 +1,5 @@
 // The nine readings of a bank, as the library gives them: four voltages in volts and five
-// unscaled words (currents and temperature in the board's own units).
+// unscaled words (currents in mA and temperature in tenths of a degree Celsius, as the board counts them).
 #pragma once
 
 #include <array>
@@ -28,11 +28,13 @@ inline constexpr std::array<ChannelInfo, 9> kChannels = {{
     {Channel::vcc1, "VCC1", "VCC1 V", "vcc1", "Get_VCC1", Quantity::volts},
     {Channel::vccTx, "VCCTX", "VCCTX V", "vcctx", "Get_VCCTX", Quantity::volts},
     {Channel::vccRx, "VCCRX", "VCCRX V", "vccrx", "Get_VCCRX", Quantity::volts},
-    {Channel::currentSense, "Current sense", "I sense", "current_sense", "GetCurrent_sens", Quantity::unscaled},
-    {Channel::currentVcc1, "VCC1 current", "I VCC1", "vcc1_current", "GetCurrent_sens_VCC1", Quantity::unscaled},
-    {Channel::currentVccTx, "VCCTX current", "I VCCTX", "vcctx_current", "GetCurrent_sens_VCCTX", Quantity::unscaled},
-    {Channel::currentVccRx, "VCCRX current", "I VCCRX", "vccrx_current", "GetCurrent_sens_VCCRX", Quantity::unscaled},
-    {Channel::temperature, "Temperature", "Temp", "temperature", "Get_temperature", Quantity::unscaled},
+    {Channel::currentSense, "Current sense", "I sense mA", "current_sense", "GetCurrent_sens", Quantity::unscaled},
+    {Channel::currentVcc1, "VCC1 current", "I VCC1 mA", "vcc1_current", "GetCurrent_sens_VCC1", Quantity::unscaled},
+    {Channel::currentVccTx, "VCCTX current", "I VCCTX mA", "vcctx_current", "GetCurrent_sens_VCCTX",
+     Quantity::unscaled},
+    {Channel::currentVccRx, "VCCRX current", "I VCCRX mA", "vccrx_current", "GetCurrent_sens_VCCRX",
+     Quantity::unscaled},
+    {Channel::temperature, "Temperature", "Temp 0.1C", "temperature", "Get_temperature", Quantity::unscaled},
 }};
 
 // One value per channel, in the order of kChannels.

@@ -7,10 +7,10 @@ namespace {
 
 volatile std::sig_atomic_t requested = 0;
 
-extern "C" void onInterrupt(int /*signal*/) {
+extern "C" void onInterrupt(int signal) {
   requested = 1;
-  // Only async-signal-safe work here: the next Ctrl-C takes the default action.
-  std::signal(SIGINT, SIG_DFL);
+  // Only async-signal-safe work here: the next such signal takes the default action.
+  std::signal(signal, SIG_DFL);
 }
 
 }  // namespace
@@ -19,6 +19,8 @@ void catchInterrupt() {
   requested = 0;
   std::signal(SIGINT, onInterrupt);
 }
+
+void catchTermination() { std::signal(SIGTERM, onInterrupt); }
 
 bool interruptRequested() { return requested != 0; }
 

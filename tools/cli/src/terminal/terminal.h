@@ -16,6 +16,8 @@ bool enableEscapeSequences();
 
 // Installs the handler of the first Ctrl-C.
 void catchInterrupt();
+// The same for SIGTERM, as a service manager or a test executive ends a run.
+void catchTermination();
 
 [[nodiscard]] bool interruptRequested();
 

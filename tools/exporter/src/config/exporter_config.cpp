@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -204,6 +205,7 @@ std::vector<BoardConfig> parseConfigText(std::string_view text, const std::strin
 }
 
 std::vector<BoardConfig> loadConfigFile(const std::string& path) {
+  if (std::filesystem::is_directory(path)) throw ConfigError(path + ": is a folder, not a file");
   std::ifstream file(path);
   if (!file) throw ConfigError(path + ": cannot be read");
   std::ostringstream text;
@@ -221,6 +223,7 @@ BoardConfig parseBoardFlag(std::string_view text) {
   board.name = std::string(text.substr(0, equals));
   if (!isBoardName(board.name)) fail("the name must be 1 to 64 letters, digits and the characters _ . : / -");
   setAddress(board, std::string(text.substr(equals + 1)), fail);
+  board.module = true;
   return board;
 }
 

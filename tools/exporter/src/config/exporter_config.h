@@ -22,6 +22,7 @@ struct BoardConfig {
   std::chrono::milliseconds pollInterval{1000};
 
   [[nodiscard]] std::string address() const { return host + ':' + std::to_string(port); }
+  bool operator==(const BoardConfig&) const = default;
 };
 
 // A config that cannot be used. The text is one line: "FILE:LINE: reason" for the file,
@@ -45,7 +46,7 @@ inline constexpr std::size_t kMostBoards = 1024;
 // The same from YAML text; `source` names it in the errors.
 [[nodiscard]] std::vector<BoardConfig> parseConfigText(std::string_view text, const std::string& source);
 
-// NAME=HOST:PORT of --board: bank 0, no module, the default interval.
+// NAME=HOST:PORT of --board: bank 0, the default interval, and the module when one answers.
 [[nodiscard]] BoardConfig parseBoardFlag(std::string_view text);
 
 // Throws ConfigError when two boards share a name or there are more boards than slots.

@@ -17,6 +17,11 @@ inline constexpr MetricName kPollFailures{"bravik_poll_failures_total",
                                           "Polls of the board that failed, its connection attempts included"};
 inline constexpr MetricName kLastPoll{"bravik_last_poll_timestamp_seconds",
                                       "Unix time at which the board's last poll ended, successful or not"};
+inline constexpr MetricName kLastSuccess{"bravik_last_success_timestamp_seconds",
+                                         "Unix time at which the poll ended whose readings are served; the readings' "
+                                         "age is time() minus this"};
+inline constexpr MetricName kBuildInfo{"bravik_exporter_build_info",
+                                       "The exporter's version and the compiler that built it; always 1"};
 
 inline constexpr MetricName kSupplyVolts{"bravik_supply_volts", "Rail voltage of a bank as the board reads it"};
 inline constexpr MetricName kCurrentRaw{"bravik_current_raw",

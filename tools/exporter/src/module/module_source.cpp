@@ -1,25 +1,70 @@
 #include "module/module_source.h"
 
-#include "bravik_module_reading/module_reading.h"
+#include <array>
+
+#include "BravikModule.h"
 
 namespace bravik::exporter {
+namespace {
+
+// The module sits in the position of bank 0: its VCC is the module's supply.
+constexpr std::uint8_t kMemoryDevice = 0xA0;
+constexpr std::uint8_t kDiagnosticsDevice = 0xA2;
+constexpr std::uint8_t kSupplyBank = 0;
+constexpr std::size_t kMessageCapacity = 256;
+constexpr std::size_t kInitialJsonCapacity = 4096;
+
+std::string decoderJson(const std::vector<std::uint8_t>& image) {
+  std::string json(kInitialJsonCapacity, '\0');
+  for (;;) {
+    const std::uint32_t length = BravikModule_Decode(image.data(), static_cast<std::uint32_t>(image.size()),
+                                                     json.data(), static_cast<std::uint32_t>(json.size()));
+    if (length < json.size()) {
+      json.resize(length);
+      return json;
+    }
+    json.assign(static_cast<std::size_t>(length) + 1, '\0');
+  }
+}
+
+}  // namespace
 
 DecodedModule ModuleSource::poll() {
-  const module::ModuleDevices devices;
-  std::string error;
+  std::array<char, kMessageCapacity> message{};
+  std::uint8_t powered = 0;
+  std::int32_t result = 0;
+  bool partial = false;
   if (image_.empty()) {
-    module::ImageRead read = module::readModuleImage(slot_, devices);
-    error = std::move(read.error);
-    image_ = std::move(read.image);
+    image_.resize(BravikModule_LargestImage);
+    std::uint32_t length = 0;
+    result = BravikModule_ReadImage(slot_, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, image_.data(),
+                                    static_cast<std::uint32_t>(image_.size()), &length, nullptr, nullptr, &powered,
+                                    message.data(), static_cast<std::uint32_t>(message.size()));
+    image_.resize(length);
+    // A partial image still gives the values it holds; the next poll reads it whole again, since
+    // another host's page select between two transfers also leaves pages out.
+    partial = result == BravikModule_ReadPartial;
+    if (partial) result = BravikModule_ReadWhole;
   } else {
-    error = module::refreshDiagnostics(slot_, devices, image_);
+    result = BravikModule_ReadDiagnostics(slot_, kMemoryDevice, kDiagnosticsDevice, kSupplyBank, image_.data(),
+                                          static_cast<std::uint32_t>(image_.size()), &powered, message.data(),
+                                          static_cast<std::uint32_t>(message.size()));
   }
-  if (!error.empty()) {
+  if (result != BravikModule_ReadWhole) {
     forget();
-    return error;
+    return std::string(message.data());
   }
-  DecodedModule decoded = readingsFromDecoderJson(module::decodeToJson(image_));
-  if (std::holds_alternative<std::string>(decoded)) forget();
+  DecodedModule decoded = readingsFromDecoderJson(decoderJson(image_));
+  if (partial || std::holds_alternative<std::string>(decoded)) forget();
+  if (std::holds_alternative<ModuleReadings>(decoded) && powered == 0) {
+    // Unpowered, the module answers but measures nothing: its identity and lanes without values,
+    // no flags, rather than a module that raises every low alarm.
+    auto& readings = std::get<ModuleReadings>(decoded);
+    readings.temperatureCelsius.reset();
+    readings.supplyVolts.reset();
+    for (LaneReadings& lane : readings.lanes) lane = LaneReadings{};
+    readings.flags.clear();
+  }
   return decoded;
 }
 

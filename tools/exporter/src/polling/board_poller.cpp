@@ -1,11 +1,11 @@
 #include "polling/board_poller.h"
 
-#include <iostream>
 #include <utility>
 
 #include <asio.hpp>
 
 #include "Bravik.h"
+#include "logging/log.h"
 #include "parsing/board_endpoint.h"
 #include "polling/bank_reading.h"
 
@@ -31,8 +31,9 @@ std::string ipv4TextOf(const std::string& host) {
   return results.begin()->endpoint().address().to_string();
 }
 
-// One write per line, so that the lines of many pollers do not interleave.
-void logLine(const std::string& text) { std::cerr << ("bravik_exporter: " + text + '\n') << std::flush; }
+// A module that does not answer came of exchanges that went through: the board keeps its
+// connection and serves no module series. (The module reader's text for it.)
+bool leavesStreamClean(const std::string& problem) { return problem.starts_with("no module answers"); }
 
 double unixSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
@@ -40,8 +41,8 @@ double unixSeconds() {
 
 }  // namespace
 
-BoardPoller::BoardPoller(BoardConfig config, std::uint16_t slot, std::shared_ptr<BoardState> state, PollMetrics metrics)
-    : config_(std::move(config)), slot_(slot), state_(std::move(state)), metrics_(metrics), module_(slot) {}
+BoardPoller::BoardPoller(BoardConfig config, std::uint16_t slot, std::shared_ptr<BoardState> state)
+    : config_(std::move(config)), slot_(slot), state_(std::move(state)), module_(slot) {}
 
 BoardPoller::~BoardPoller() { stop(); }
 
@@ -84,22 +85,25 @@ void BoardPoller::run() {
   Clock::time_point nextPoll = Clock::now();
   while (waitUntil(nextPoll)) {
     const Clock::time_point start = Clock::now();
-    const std::string failure = pollOnce();
+    std::optional<BoardReadings> readings;
+    const std::string failure = pollOnce(readings);
     const Clock::time_point end = Clock::now();
     if (stopRequested()) break;  // a poll that a stop cut short says nothing of the board
-    metrics_.durationSeconds.Set(std::chrono::duration<double>(end - start).count());
-    metrics_.lastPollTimestampSeconds.Set(unixSeconds());
+    status_.polled = true;
+    status_.durationSeconds = std::chrono::duration<double>(end - start).count();
+    status_.lastPollSeconds = unixSeconds();
+    status_.up = failure.empty();
     if (failure.empty()) {
-      metrics_.up.Set(1);
+      status_.lastSuccessSeconds = status_.lastPollSeconds;
       backoff_.reset();
       // A fixed rate; a poll that took longer than the interval is followed at once.
       nextPoll = std::max(start + config_.pollInterval, end);
     } else {
-      state_->clear();
-      metrics_.up.Set(0);
-      metrics_.failures.Increment();
+      readings.reset();
+      status_.failures += 1;
       nextPoll = end + std::max<std::chrono::milliseconds>(config_.pollInterval, backoff_.afterFailure());
     }
+    state_->publish(status_, std::move(readings));
     report(failure);
   }
   Disconnect(slot_);
@@ -110,7 +114,7 @@ void BoardPoller::run() {
   wake_.notify_all();
 }
 
-std::string BoardPoller::pollOnce() {
+std::string BoardPoller::pollOnce(std::optional<BoardReadings>& result) {
   if (!connected_) {
     const std::string ipText = ipv4TextOf(config_.host);
     if (ipText.empty()) return "cannot find the IPv4 address of '" + config_.host + "'";
@@ -120,6 +124,7 @@ std::string BoardPoller::pollOnce() {
     }
     connected_ = true;
     module_.forget();
+    identityRead_ = Clock::now();
   }
   BoardReadings readings;
   for (const std::uint8_t bank : config_.banks) {
@@ -130,23 +135,33 @@ std::string BoardPoller::pollOnce() {
     }
     readings.banks.push_back(*values);
   }
-  if (config_.module) {
-    DecodedModule decoded = module_.poll();
-    std::string problem;
-    if (auto* module = std::get_if<ModuleReadings>(&decoded)) {
-      readings.module = std::move(*module);
-    } else {
-      problem = std::get<std::string>(decoded);
-      // The failure may have been an exchange: the next poll starts on a clean stream.
-      dropConnection();
-    }
-    if (problem != lastModuleProblem_) {
-      logLine("board " + config_.name + ": " + (problem.empty() ? "module read" : "module not read: " + problem));
-      lastModuleProblem_ = problem;
-    }
-  }
-  state_->publish(std::move(readings));
+  if (config_.module) pollModule(readings);
+  result = std::move(readings);
   return {};
+}
+
+void BoardPoller::pollModule(BoardReadings& readings) {
+  if (Clock::now() - identityRead_ >= kIdentityRereadInterval) {
+    module_.forget();
+    identityRead_ = Clock::now();
+  }
+  DecodedModule decoded = module_.poll();
+  std::string problem;
+  if (auto* module = std::get_if<ModuleReadings>(&decoded)) {
+    readings.module = std::move(*module);
+  } else {
+    problem = std::get<std::string>(decoded);
+    // Any other failure may have been an exchange: the next poll starts on a clean stream.
+    if (!leavesStreamClean(problem)) dropConnection();
+  }
+  if (problem != lastModuleProblem_) {
+    if (problem.empty()) {
+      logLine(LogLevel::info, "module read", {{"board", config_.name}});
+    } else {
+      logLine(LogLevel::warn, "module not read", {{"board", config_.name}, {"reason", problem}});
+    }
+    lastModuleProblem_ = problem;
+  }
 }
 
 // Replies carry no sequence number: after a failed exchange a late reply could pass for the next
@@ -158,8 +173,12 @@ void BoardPoller::dropConnection() {
 
 void BoardPoller::report(const std::string& failure) {
   if (failure == lastFailure_) return;
-  const std::string board = "board " + config_.name + " (" + config_.address() + ")";
-  logLine(failure.empty() ? board + " is up" : board + " is down: " + failure);
+  if (failure.empty()) {
+    logLine(LogLevel::info, "board is up", {{"board", config_.name}, {"address", config_.address()}});
+  } else {
+    logLine(LogLevel::warn, "board is down",
+            {{"board", config_.name}, {"address", config_.address()}, {"reason", failure}});
+  }
   lastFailure_ = failure;
 }
 

@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-
-#include <prometheus/counter.h>
-#include <prometheus/gauge.h>
 
 #include "config/exporter_config.h"
 #include "module/module_source.h"
@@ -21,17 +19,13 @@
 
 namespace bravik::exporter {
 
-// The board's series that stay while it is down.
-struct PollMetrics {
-  prometheus::Gauge& up;
-  prometheus::Gauge& durationSeconds;
-  prometheus::Counter& failures;
-  prometheus::Gauge& lastPollTimestampSeconds;
-};
+// How long a module's identity is trusted while the board stays connected: then the whole
+// image is read again, so that a module swapped between two polls shows its own vendor.
+inline constexpr std::chrono::minutes kIdentityRereadInterval{5};
 
 class BoardPoller {
  public:
-  BoardPoller(BoardConfig config, std::uint16_t slot, std::shared_ptr<BoardState> state, PollMetrics metrics);
+  BoardPoller(BoardConfig config, std::uint16_t slot, std::shared_ptr<BoardState> state);
   ~BoardPoller();
   BoardPoller(const BoardPoller&) = delete;
   BoardPoller& operator=(const BoardPoller&) = delete;
@@ -49,15 +43,17 @@ class BoardPoller {
   bool stopRequested();
   // One poll: connects first when the slot has no connection. Gives the reason of a failure, or
   // nothing on success.
-  [[nodiscard]] std::string pollOnce();
+  [[nodiscard]] std::string pollOnce(std::optional<BoardReadings>& result);
+  void pollModule(BoardReadings& readings);
   void dropConnection();
   void report(const std::string& failure);
 
   BoardConfig config_;
   std::uint16_t slot_;
   std::shared_ptr<BoardState> state_;
-  PollMetrics metrics_;
+  PollStatus status_;
   ModuleSource module_;
+  std::chrono::steady_clock::time_point identityRead_;
   Backoff backoff_;
   bool connected_ = false;
   std::string lastFailure_;  // what the log last said, so that it speaks only of changes
