@@ -193,7 +193,7 @@ install(FILES ${PROJECT_SOURCE_DIR}/tools/cli/README.md DESTINATION ${BRAVIK_DOC
         COMPONENT Documentation)
 install(FILES ${PROJECT_SOURCE_DIR}/tools/board/README.md DESTINATION ${BRAVIK_DOC_DIR} RENAME bravik-board.md
         COMPONENT Documentation)
-foreach(guide csharp.md labview.md modules.md monitoring.md wireshark.md)
+foreach(guide csharp.md labview.md modules.md monitoring.md sweep.md sweep-results.schema.json wireshark.md)
   if(EXISTS ${PROJECT_SOURCE_DIR}/docs/${guide})
     install(FILES ${PROJECT_SOURCE_DIR}/docs/${guide} DESTINATION ${BRAVIK_DOC_DIR} COMPONENT Documentation)
   endif()
@@ -207,6 +207,7 @@ endif()
 # installed library.
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/examples/ DESTINATION ${BRAVIK_DOC_DIR}/examples
         COMPONENT Documentation
-        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "module.c" PATTERN "installed" EXCLUDE)
+        FILES_MATCHING PATTERN "status.*" PATTERN "poll_boards.*" PATTERN "module.c" PATTERN "sweep.py"
+        PATTERN "installed" EXCLUDE)
 install(FILES ${PROJECT_SOURCE_DIR}/examples/installed/CMakeLists.txt ${PROJECT_SOURCE_DIR}/examples/installed/README.md
         DESTINATION ${BRAVIK_DOC_DIR}/examples COMPONENT Documentation)

@@ -473,6 +473,18 @@ def write_report(arguments):
         text += "\n" + arguments.soak.read_text()
     arguments.output.parent.mkdir(parents=True, exist_ok=True)
     arguments.output.write_text(text)
+    return instruction_guard(per_operation, arguments.smoke)
+
+
+def instruction_guard(per_operation, smoke):
+    """The register read's instruction count is the guard on the exchange's hot path: a run that
+    is over the target fails, after its report is written, so that a change to the exchange, the
+    slots or the call lock shows its cost before it lands."""
+    if smoke or not per_operation or per_operation["library"] <= INSTRUCTIONS_TARGET:
+        return 0
+    print(f"instruction guard: {per_operation['library']:.0f} user-space instructions per register read, "
+          f"over the target of {INSTRUCTIONS_TARGET}", file=sys.stderr)
+    return 1
 
 
 WAIT_SCHEMES = """
@@ -631,4 +643,4 @@ if __name__ == "__main__":
     if len(sys.argv) == 5 and sys.argv[1] == "--replace-section" and sys.argv[3] == "--output":
         replace_section(Path(sys.argv[4]), Path(sys.argv[2]).read_text())
     else:
-        write_report(parse_arguments())
+        sys.exit(write_report(parse_arguments()))

@@ -200,16 +200,14 @@ class BoardFlag(unittest.TestCase):
             return get(f"http://{LOOPBACK}:{exporter.port}/metrics")[2].decode()
 
         self.assertTrue(poll_until(lambda: 'bravik_module_info{board="with"' in text(), 20), text())
-        for board in (without, unpowered):
-            name = "without" if board is without else "unpowered"
-            with self.subTest(board=name):
-                self.assertIn(f'bravik_up{{board="{name}"}} 1', text())
-                # An unpowered module keeps its identity, but shows no readings and raises no flag.
-                if board is without:
-                    self.assertNotIn(f'bravik_module_info{{board="{name}"', text())
-                for series in ("bravik_module_temperature_celsius", "bravik_module_supply_volts", "bravik_module_alarm"):
-                    self.assertNotIn(f'{series}{{board="{name}"', text())
-        # No module, or an unpowered one, is no failed exchange: the board keeps its connection.
+        served = text()
+        self.assertIn('bravik_up{board="without"} 1', served)
+        self.assertNotIn('bravik_module_info{board="without"', served)
+        # An unpowered module shows who it is, and measures nothing.
+        self.assertIn('bravik_up{board="unpowered"} 1', served)
+        self.assertIn('bravik_module_info{board="unpowered"', served)
+        self.assertIsNone(re.search(r'bravik_module_(temperature|supply|tx|rx|alarm)\w*\{board="unpowered"', served))
+        # Neither is a failed exchange: the board keeps its connection.
         connections = [exporter_connections(exporter.process.pid, board.port) for board in (without, unpowered)]
         time.sleep(2.5)  # two more polls
         self.assertEqual([exporter_connections(exporter.process.pid, board.port) for board in (without, unpowered)],

@@ -163,14 +163,13 @@ MetricsServer::MetricsServer(ServerOptions options, Exposed exposed, Reload relo
   server_->set_write_timeout(kReadTimeoutSeconds, 0);
   server_->set_keep_alive_timeout(kKeepAliveSeconds);
   server_->set_keep_alive_max_count(kKeepAliveRequests);
-  int listening = -1;
   // SO_REUSEADDR alone: a port another program holds is refused, not shared.
-  server_->set_socket_options([&listening](int socket) {
+  server_->set_socket_options([this](int socket) {
     const int yes = 1;
     const int no = 0;
     setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     setsockopt(socket, IPPROTO_IPV6, IPV6_V6ONLY, &no, sizeof no);  // "::" takes IPv4 too
-    listening = socket;
+    listening_ = socket;
   });
   route();
 
@@ -192,7 +191,7 @@ MetricsServer::MetricsServer(ServerOptions options, Exposed exposed, Reload relo
   if (bound_.empty())
     throw ServeError("cannot listen on " + addressText(options_.listen.address, options_.listen.port) + ": " + problem);
   // The HTTP server's listen queue is short: a burst of scrapes waits in a longer one.
-  if (listening >= 0) ::listen(listening, SOMAXCONN);
+  if (listening_ >= 0) ::listen(listening_, SOMAXCONN);
   thread_ = std::thread([this] { server_->listen_after_bind(); });
   // A stop before the accept loop runs would be lost, and the join would wait for ever.
   const auto deadline = std::chrono::steady_clock::now() + kStartBound;

@@ -73,6 +73,7 @@ class MetricsServer {
   std::unique_ptr<httplib::Server> server_;
   std::string bound_;
   int port_ = 0;
+  int listening_ = -1;  // the listening socket, once bound
   std::thread thread_;
 };
 

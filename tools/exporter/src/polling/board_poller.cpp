@@ -31,11 +31,9 @@ std::string ipv4TextOf(const std::string& host) {
   return results.begin()->endpoint().address().to_string();
 }
 
-// A module that does not answer, or is not powered, came of exchanges that went through: the
-// board keeps its connection and serves no module series. (The module source's texts for them.)
-bool leavesStreamClean(const std::string& problem) {
-  return problem.starts_with("no module answers") || problem.starts_with("the module supply is off");
-}
+// A module that does not answer came of exchanges that went through: the board keeps its
+// connection and serves no module series. (The module reader's text for it.)
+bool leavesStreamClean(const std::string& problem) { return problem.starts_with("no module answers"); }
 
 double unixSeconds() {
   return std::chrono::duration<double>(std::chrono::system_clock::now().time_since_epoch()).count();
