@@ -1,6 +1,8 @@
 // Fuzzes the module decoder with any bytes as an image: the text it writes is the length it
-// reports, NUL-terminated, valid JSON, an error exactly for what it cannot decode; a buffer one
-// byte short gets nothing; the read plan names only pages of the standards.
+// reports, NUL-terminated, valid JSON, an error exactly for what it cannot decode (an unknown
+// identifier, or a length that is none of its standard's layouts nor one cut short at a page); no
+// optical power below 0; a buffer one byte short gets nothing; the read plan names only pages of
+// the standards.
 #include <BravikModule.h>
 
 #include <cstddef>
@@ -16,6 +18,37 @@ namespace {
 using bravik::fuzz::require;
 
 constexpr std::size_t kFirstBytes = 256;
+
+// The layouts' lengths per standard, as docs/modules.md gives them, told by the identifier; a
+// paged standard's also cut short at any page boundary below its longest (a partial read).
+bool isLayoutLength(std::uint8_t identifier, std::size_t size) {
+  const bool pageBoundary = size >= 256 && size % 128 == 0;
+  switch (identifier) {
+    case 0x02:
+    case 0x03: return size == 256 || size == 512;
+    case 0x0C:
+    case 0x0D:
+    case 0x11: return pageBoundary && size <= 640;
+    case 0x18:
+    case 0x19:
+    case 0x1B:
+    case 0x1E: return pageBoundary && size <= 768;
+    default: return false;
+  }
+}
+
+// Every member whose name ends in "_mw" (a power, or a set of power thresholds) is null or at
+// least 0.
+void checkPowers(const nlohmann::json& value, bool power) {
+  if (value.is_number()) require(!power || value.get<double>() >= 0.0, "no optical power is negative");
+  if (value.is_array()) {
+    for (const auto& item : value) checkPowers(item, false);
+  }
+  if (!value.is_object()) return;
+  for (const auto& [name, member] : value.items()) {
+    checkPowers(member, power || (name.size() > 3 && name.ends_with("_mw")));
+  }
+}
 
 bool isKnownPage(std::uint8_t page) {
   return page == 0x01 || page == 0x02 || page == 0x03 || page == 0x10 || page == 0x11;
@@ -60,7 +93,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   std::uint8_t pages[8];
   std::uint8_t readDiagnostics = 0;
   const bool known = size >= kFirstBytes && BravikModule_PlanRead(data, length, pages, 8, &readDiagnostics) >= 0;
-  require(known == !failed, "what the plan knows is what the decoder decodes");
+  require((known && isLayoutLength(data[0], size)) == !failed,
+          "the decoder decodes what the plan knows, in a layout of its standard");
+  if (!failed) checkPowers(decoded, false);
 
   checkPlan(data, length);
   return 0;

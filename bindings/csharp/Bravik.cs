@@ -1,14 +1,17 @@
 // Bravik for C#: the 29 functions of Bravik.dll (libBravik.so.1 on Linux) through P/Invoke, and a
 // small Board class over one connection slot; Board.Module() reads the pluggable module through
 // the board's I2C bus and decodes it with BravikModule.dll (libBravikModule.so.1). One file, C# 7.3
-// (.NET Framework 4.x and later), nothing but the base class library. Build for x64: the
-// libraries are 64-bit only.
+// (.NET Framework 4.5 and later), nothing but the base class library (System.Runtime.Serialization
+// reads the decoder's JSON). Build for x64: the libraries are 64-bit only.
 using System;
 using System.Collections.Generic;
 using System.Globalization;
+using System.IO;
 using System.Net;
 using System.Net.Sockets;
 using System.Runtime.InteropServices;
+using System.Runtime.Serialization;
+using System.Runtime.Serialization.Json;
 using System.Text;
 
 namespace Bravik
@@ -201,6 +204,12 @@ namespace Bravik
         /// buffer is too small.</summary>
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern uint BravikModule_Decode([In] byte[] image, uint length, [Out] byte[] json, uint capacity);
+
+        /// <summary>As BravikModule_Decode, with what a read found: the pages it lacks and whether the module
+        /// is powered (0 or 1).</summary>
+        [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
+        public static extern uint BravikModule_DecodeRead([In] byte[] image, uint length, [In] byte[] missingPages,
+                                                          uint missingCount, byte powered, [Out] byte[] json, uint capacity);
 
         [DllImport(Library, CallingConvention = CallingConvention.Cdecl)]
         public static extern IntPtr BravikModule_Version();
@@ -478,9 +487,9 @@ namespace Bravik
                                  bool allowPartial = false)
         {
             ModuleRead read = ReadModule(memoryDevice, diagnosticsDevice, allowPartial);
-            ModuleInfo module = ModuleInfo.Decode(read.Image);
+            ModuleInfo module = ModuleInfo.Decode(read.Image, read.MissingPages, read.Powered);
             if (module.Error != null) throw new BravikException(ModuleInfo.Operation, module.Error, _slot);
-            return module.WithRead(read.MissingPages, read.Powered);
+            return module;
         }
 
         private ModuleRead ReadModule(byte memoryDevice, byte diagnosticsDevice, bool allowPartial)
@@ -661,15 +670,207 @@ namespace Bravik
     }
 
     /// <summary>One lane's monitors; null where the module has none.</summary>
+    [DataContract]
     public sealed class LaneDiagnostics
     {
-        public double? TxBiasMa { get; internal set; }
-        public double? TxPowerMw { get; internal set; }
-        public double? RxPowerMw { get; internal set; }
+        [DataMember(Name = "tx_bias_ma")] public double? TxBiasMa { get; internal set; }
+        [DataMember(Name = "tx_power_mw")] public double? TxPowerMw { get; internal set; }
+        [DataMember(Name = "rx_power_mw")] public double? RxPowerMw { get; internal set; }
+        [DataMember(Name = "tx_power_dbm")] public double? TxPowerDbm { get; internal set; }
+        [DataMember(Name = "rx_power_dbm")] public double? RxPowerDbm { get; internal set; }
     }
 
-    /// <summary>A decoded module: the decoder's JSON text, and the fields most used typed from it (null
-    /// where the module has none). The JSON has every field: docs/modules.md describes them.</summary>
+    /// <summary>The vendor block.</summary>
+    [DataContract]
+    public sealed class ModuleVendor
+    {
+        [DataMember(Name = "name")] public string Name { get; internal set; }
+        [DataMember(Name = "oui")] public string Oui { get; internal set; }
+        [DataMember(Name = "part_number")] public string PartNumber { get; internal set; }
+        [DataMember(Name = "revision")] public string Revision { get; internal set; }
+        [DataMember(Name = "serial_number")] public string SerialNumber { get; internal set; }
+        [DataMember(Name = "date_code")] public string DateCode { get; internal set; }
+    }
+
+    /// <summary>A quantity's four thresholds, in its unit.</summary>
+    [DataContract]
+    public sealed class ModuleLimits
+    {
+        [DataMember(Name = "high_alarm")] public double HighAlarm { get; internal set; }
+        [DataMember(Name = "low_alarm")] public double LowAlarm { get; internal set; }
+        [DataMember(Name = "high_warning")] public double HighWarning { get; internal set; }
+        [DataMember(Name = "low_warning")] public double LowWarning { get; internal set; }
+    }
+
+    /// <summary>A quantity's four flags.</summary>
+    [DataContract]
+    public sealed class ModuleFlagSet
+    {
+        [DataMember(Name = "high_alarm")] public bool HighAlarm { get; internal set; }
+        [DataMember(Name = "low_alarm")] public bool LowAlarm { get; internal set; }
+        [DataMember(Name = "high_warning")] public bool HighWarning { get; internal set; }
+        [DataMember(Name = "low_warning")] public bool LowWarning { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class ModuleDiagnostics
+    {
+        [DataMember(Name = "temperature_c")] public double? TemperatureC { get; internal set; }
+        [DataMember(Name = "supply_v")] public double? SupplyV { get; internal set; }
+        [DataMember(Name = "lanes")] public LaneDiagnostics[] Lanes { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class ModuleThresholds
+    {
+        [DataMember(Name = "temperature_c")] public ModuleLimits TemperatureC { get; internal set; }
+        [DataMember(Name = "supply_v")] public ModuleLimits SupplyV { get; internal set; }
+        [DataMember(Name = "tx_bias_ma")] public ModuleLimits TxBiasMa { get; internal set; }
+        [DataMember(Name = "tx_power_mw")] public ModuleLimits TxPowerMw { get; internal set; }
+        [DataMember(Name = "rx_power_mw")] public ModuleLimits RxPowerMw { get; internal set; }
+        [DataMember(Name = "tx_power_dbm")] public ModuleLimits TxPowerDbm { get; internal set; }
+        [DataMember(Name = "rx_power_dbm")] public ModuleLimits RxPowerDbm { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class LaneFlags
+    {
+        [DataMember(Name = "tx_bias_ma")] public ModuleFlagSet TxBiasMa { get; internal set; }
+        [DataMember(Name = "tx_power_mw")] public ModuleFlagSet TxPowerMw { get; internal set; }
+        [DataMember(Name = "rx_power_mw")] public ModuleFlagSet RxPowerMw { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class ModuleFlags
+    {
+        [DataMember(Name = "temperature_c")] public ModuleFlagSet TemperatureC { get; internal set; }
+        [DataMember(Name = "supply_v")] public ModuleFlagSet SupplyV { get; internal set; }
+        [DataMember(Name = "lanes")] public LaneFlags[] Lanes { get; internal set; }
+    }
+
+    /// <summary>A lane's signal flags (null where not advertised) and, CMIS only, its data path state.</summary>
+    [DataContract]
+    public sealed class LaneStatus
+    {
+        [DataMember(Name = "tx_fault")] public bool? TxFault { get; internal set; }
+        [DataMember(Name = "tx_los")] public bool? TxLos { get; internal set; }
+        [DataMember(Name = "tx_cdr_lol")] public bool? TxCdrLol { get; internal set; }
+        [DataMember(Name = "rx_los")] public bool? RxLos { get; internal set; }
+        [DataMember(Name = "rx_cdr_lol")] public bool? RxCdrLol { get; internal set; }
+        [DataMember(Name = "data_path_state")] public string DataPathState { get; internal set; }
+    }
+
+    /// <summary>SFF-8472 0xA2 byte 110, the status/control byte.</summary>
+    [DataContract]
+    public sealed class ModuleStatus
+    {
+        [DataMember(Name = "tx_disable")] public bool TxDisable { get; internal set; }
+        [DataMember(Name = "soft_tx_disable")] public bool SoftTxDisable { get; internal set; }
+        [DataMember(Name = "rate_select_1")] public bool RateSelect1 { get; internal set; }
+        [DataMember(Name = "rate_select_0")] public bool RateSelect0 { get; internal set; }
+        [DataMember(Name = "soft_rate_select")] public bool SoftRateSelect { get; internal set; }
+        [DataMember(Name = "tx_fault")] public bool TxFault { get; internal set; }
+        [DataMember(Name = "rx_los")] public bool RxLos { get; internal set; }
+        [DataMember(Name = "data_ready")] public bool DataReady { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class ModulePower
+    {
+        [DataMember(Name = "power_class")] public int? PowerClass { get; internal set; }
+        [DataMember(Name = "max_power_w")] public double? MaxPowerW { get; internal set; }
+        [DataMember(Name = "low_power_mode")] public bool? LowPowerMode { get; internal set; }
+        [DataMember(Name = "power_override")] public bool? PowerOverride { get; internal set; }
+    }
+
+    /// <summary>SFF-8636 page 00h byte 147.</summary>
+    [DataContract]
+    public sealed class DeviceTechnology
+    {
+        [DataMember(Name = "transmitter")] public string Transmitter { get; internal set; }
+        [DataMember(Name = "wavelength_control")] public bool WavelengthControl { get; internal set; }
+        [DataMember(Name = "cooled")] public bool Cooled { get; internal set; }
+        [DataMember(Name = "apd_detector")] public bool ApdDetector { get; internal set; }
+        [DataMember(Name = "tunable")] public bool Tunable { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class ModuleLevelFlags
+    {
+        [DataMember(Name = "module_state_changed")] public bool ModuleStateChanged { get; internal set; }
+        [DataMember(Name = "module_firmware_fault")] public bool ModuleFirmwareFault { get; internal set; }
+        [DataMember(Name = "data_path_firmware_fault")] public bool DataPathFirmwareFault { get; internal set; }
+    }
+
+    /// <summary>A CMIS application advertisement: SFF-8024 codes, lane counts, the lanes it may start at.</summary>
+    [DataContract]
+    public sealed class ModuleApplication
+    {
+        [DataMember(Name = "host_interface")] public int HostInterface { get; internal set; }
+        [DataMember(Name = "media_interface")] public int MediaInterface { get; internal set; }
+        [DataMember(Name = "host_lane_count")] public int HostLaneCount { get; internal set; }
+        [DataMember(Name = "media_lane_count")] public int MediaLaneCount { get; internal set; }
+        [DataMember(Name = "host_lane_assignment")] public int HostLaneAssignment { get; internal set; }
+        [DataMember(Name = "media_lane_assignment")] public int? MediaLaneAssignment { get; internal set; }
+    }
+
+    [DataContract]
+    public sealed class ModuleFirmware
+    {
+        [DataMember(Name = "active")] public string Active { get; internal set; }
+        [DataMember(Name = "inactive")] public string Inactive { get; internal set; }
+    }
+
+    /// <summary>Every member of the decoder's JSON (docs/modules.md), read with the base class library's
+    /// DataContractJsonSerializer; null where the module, its standard or the image has none.</summary>
+    [DataContract]
+    public sealed class ModuleFields
+    {
+        [DataMember(Name = "error")] public string Error { get; internal set; }
+        [DataMember(Name = "type")] public string Type { get; internal set; }
+        [DataMember(Name = "identifier")] public int? Identifier { get; internal set; }
+        [DataMember(Name = "description")] public string Description { get; internal set; }
+        [DataMember(Name = "connector")] public int? Connector { get; internal set; }
+        [DataMember(Name = "vendor")] public ModuleVendor Vendor { get; internal set; }
+        [DataMember(Name = "wavelength_nm")] public double? WavelengthNm { get; internal set; }
+        [DataMember(Name = "nominal_bit_rate_mbd")] public double? NominalBitRateMbd { get; internal set; }
+        [DataMember(Name = "checksums_ok")] public bool? ChecksumsOk { get; internal set; }
+        [DataMember(Name = "checksums")] public Dictionary<string, bool> Checksums { get; internal set; }
+        [DataMember(Name = "lane_count")] public int? LaneCount { get; internal set; }
+        [DataMember(Name = "calibration")] public string Calibration { get; internal set; }
+        [DataMember(Name = "flat_memory")] public bool? FlatMemory { get; internal set; }
+        [DataMember(Name = "cmis_revision")] public string CmisRevision { get; internal set; }
+        [DataMember(Name = "diagnostics")] public ModuleDiagnostics Diagnostics { get; internal set; }
+        [DataMember(Name = "thresholds")] public ModuleThresholds Thresholds { get; internal set; }
+        [DataMember(Name = "flags")] public ModuleFlags Flags { get; internal set; }
+        [DataMember(Name = "connector_name")] public string ConnectorName { get; internal set; }
+        [DataMember(Name = "layout")] public string Layout { get; internal set; }
+        [DataMember(Name = "missing_pages")] public int[] MissingPages { get; internal set; }
+        [DataMember(Name = "powered")] public bool? Powered { get; internal set; }
+        [DataMember(Name = "lane_status")] public LaneStatus[] LaneStatus { get; internal set; }
+        [DataMember(Name = "status")] public ModuleStatus Status { get; internal set; }
+        [DataMember(Name = "power")] public ModulePower Power { get; internal set; }
+        [DataMember(Name = "device_technology")] public DeviceTechnology DeviceTechnology { get; internal set; }
+        [DataMember(Name = "media_interface_technology")] public int? MediaInterfaceTechnology { get; internal set; }
+        [DataMember(Name = "module_state")] public string ModuleState { get; internal set; }
+        [DataMember(Name = "module_flags")] public ModuleLevelFlags ModuleFlags { get; internal set; }
+        [DataMember(Name = "media_type")] public int? MediaType { get; internal set; }
+        [DataMember(Name = "applications")] public ModuleApplication[] Applications { get; internal set; }
+        [DataMember(Name = "firmware")] public ModuleFirmware Firmware { get; internal set; }
+
+        private static readonly DataContractJsonSerializer Reader = new DataContractJsonSerializer(
+            typeof(ModuleFields), new DataContractJsonSerializerSettings { UseSimpleDictionaryFormat = true });
+
+        /// <summary>The decoder's JSON text as fields.</summary>
+        public static ModuleFields Parse(string json)
+        {
+            using (var text = new MemoryStream(Encoding.UTF8.GetBytes(json)))
+                return (ModuleFields)Reader.ReadObject(text);
+        }
+    }
+
+    /// <summary>A decoded module: the decoder's JSON text, every member of it in <see cref="Fields"/>, and
+    /// the fields most used beside (null where the module has none). docs/modules.md describes them.</summary>
     public sealed class ModuleInfo
     {
         public const byte MemoryDevice = 0xA0;
@@ -678,227 +879,55 @@ namespace Bravik
 
         public string Json { get; private set; }
         public byte[] Image { get; private set; }
+        /// <summary>Every member of the JSON, typed.</summary>
+        public ModuleFields Fields { get; private set; }
         /// <summary>The decoder's "error" (an identifier it does not know), else null.</summary>
-        public string Error { get; private set; }
+        public string Error { get { return Fields.Error; } }
         /// <summary>"sff-8472", "sff-8636" or "cmis".</summary>
-        public string Type { get; private set; }
-        public int? Identifier { get; private set; }
-        public string VendorName { get; private set; }
-        public string PartNumber { get; private set; }
-        public string SerialNumber { get; private set; }
-        public double? WavelengthNm { get; private set; }
-        public bool? ChecksumsOk { get; private set; }
-        public double? TemperatureC { get; private set; }
-        public double? SupplyV { get; private set; }
-        public LaneDiagnostics[] Lanes { get; private set; }
-        /// <summary>From the read through the board: the pages of the layout the image lacks (empty for a
-        /// whole image or one decoded from elsewhere), and whether the board powers the module (null for
-        /// an image decoded from elsewhere).</summary>
-        public byte[] MissingPages { get; private set; } = new byte[0];
-        public bool? Powered { get; private set; }
-
-        /// <summary>This module as a read through the board found it. An unpowered module's memory shows
-        /// no measurements: its temperature, supply and lane values are null then (its lanes kept).</summary>
-        internal ModuleInfo WithRead(byte[] missingPages, bool powered)
+        public string Type { get { return Fields.Type; } }
+        public int? Identifier { get { return Fields.Identifier; } }
+        public string VendorName { get { return Fields.Vendor == null ? null : Fields.Vendor.Name; } }
+        public string PartNumber { get { return Fields.Vendor == null ? null : Fields.Vendor.PartNumber; } }
+        public string SerialNumber { get { return Fields.Vendor == null ? null : Fields.Vendor.SerialNumber; } }
+        public double? WavelengthNm { get { return Fields.WavelengthNm; } }
+        public bool? ChecksumsOk { get { return Fields.ChecksumsOk; } }
+        public double? TemperatureC { get { return Fields.Diagnostics == null ? null : Fields.Diagnostics.TemperatureC; } }
+        public double? SupplyV { get { return Fields.Diagnostics == null ? null : Fields.Diagnostics.SupplyV; } }
+        public LaneDiagnostics[] Lanes
         {
-            MissingPages = missingPages;
-            Powered = powered;
-            if (!powered)
-            {
-                TemperatureC = null;
-                SupplyV = null;
-                for (int lane = 0; lane < Lanes.Length; ++lane) Lanes[lane] = new LaneDiagnostics();
-            }
-            return this;
+            get { return Fields.Diagnostics == null || Fields.Diagnostics.Lanes == null ? new LaneDiagnostics[0] : Fields.Diagnostics.Lanes; }
         }
+        /// <summary>From the read through the board: the pages of the layout the image lacks (empty for a
+        /// whole image), and whether the board powers the module (null for an image decoded from
+        /// elsewhere). An unpowered module's memory shows no measurements: the decoder gives its
+        /// temperature, supply, lane values and flags as null then (its lanes kept).</summary>
+        public byte[] MissingPages
+        {
+            get { return Fields.MissingPages == null ? new byte[0] : Array.ConvertAll(Fields.MissingPages, page => (byte)page); }
+        }
+        public bool? Powered { get { return Fields.Powered; } }
 
         /// <summary>Decodes an image (bytes as ModuleImage gives them, or a dump) with the module decoder.
         /// Never throws for a bad image: Error says what the decoder could not read.</summary>
-        public static ModuleInfo Decode(byte[] image)
+        public static ModuleInfo Decode(byte[] image) { return Decode(image, null, null); }
+
+        /// <summary>Decodes an image that a read through the board gave, with the pages it lacks and
+        /// whether the module is powered (BravikModule_DecodeRead): what bravik module --json shows.</summary>
+        internal static ModuleInfo Decode(byte[] image, byte[] missingPages, bool? powered)
         {
             if (image == null) throw new ArgumentNullException(nameof(image));
             byte[] source = image.Length > 0 ? image : new byte[1];  // the decoder takes no null pointer
+            byte[] missing = missingPages == null || missingPages.Length == 0 ? new byte[1] : missingPages;
+            uint missingCount = missingPages == null ? 0 : (uint)missingPages.Length;
             var buffer = new byte[4096];
             uint length;
-            while ((length = NativeModule.BravikModule_Decode(source, (uint)image.Length, buffer, (uint)buffer.Length)) >= buffer.Length)
+            while ((length = powered.HasValue
+                        ? NativeModule.BravikModule_DecodeRead(source, (uint)image.Length, missing, missingCount,
+                                                               (byte)(powered.Value ? 1 : 0), buffer, (uint)buffer.Length)
+                        : NativeModule.BravikModule_Decode(source, (uint)image.Length, buffer, (uint)buffer.Length)) >= buffer.Length)
                 buffer = new byte[length + 1];
             string json = Encoding.UTF8.GetString(buffer, 0, (int)length);
-            var root = JsonText.Parse(json) as Dictionary<string, object> ?? new Dictionary<string, object>();
-            var vendor = Member(root, "vendor") as Dictionary<string, object>;
-            var diagnostics = Member(root, "diagnostics") as Dictionary<string, object>;
-            var lanes = new List<LaneDiagnostics>();
-            var laneList = Member(diagnostics, "lanes") as List<object>;
-            if (laneList != null)
-            {
-                foreach (object lane in laneList)
-                {
-                    var values = lane as Dictionary<string, object>;
-                    lanes.Add(new LaneDiagnostics
-                    {
-                        TxBiasMa = Member(values, "tx_bias_ma") as double?,
-                        TxPowerMw = Member(values, "tx_power_mw") as double?,
-                        RxPowerMw = Member(values, "rx_power_mw") as double?,
-                    });
-                }
-            }
-            var identifier = Member(root, "identifier") as double?;
-            return new ModuleInfo
-            {
-                Json = json,
-                Image = (byte[])image.Clone(),
-                Error = Member(root, "error") as string,
-                Type = Member(root, "type") as string,
-                Identifier = identifier.HasValue ? (int?)(int)identifier.Value : null,
-                VendorName = Member(vendor, "name") as string,
-                PartNumber = Member(vendor, "part_number") as string,
-                SerialNumber = Member(vendor, "serial_number") as string,
-                WavelengthNm = Member(root, "wavelength_nm") as double?,
-                ChecksumsOk = Member(root, "checksums_ok") as bool?,
-                TemperatureC = Member(diagnostics, "temperature_c") as double?,
-                SupplyV = Member(diagnostics, "supply_v") as double?,
-                Lanes = lanes.ToArray(),
-            };
-        }
-
-        private static object Member(Dictionary<string, object> values, string name)
-        {
-            object value;
-            return values != null && values.TryGetValue(name, out value) ? value : null;
-        }
-    }
-
-    /// <summary>Enough of JSON to read the decoder's text: objects as Dictionary, arrays as List, numbers
-    /// as double, true and false as bool, null as null.</summary>
-    internal sealed class JsonText
-    {
-        private readonly string _text;
-        private int _at;
-
-        private JsonText(string text) { _text = text; }
-
-        public static object Parse(string text)
-        {
-            var reader = new JsonText(text);
-            object value = reader.Value();
-            reader.Space();
-            if (reader._at != text.Length) throw reader.Fault("text after the value");
-            return value;
-        }
-
-        private object Value()
-        {
-            Space();
-            if (_at >= _text.Length) throw Fault("a value is missing");
-            char first = _text[_at];
-            if (first == '{') return Object();
-            if (first == '[') return Array();
-            if (first == '"') return String();
-            if (Word("true")) return true;
-            if (Word("false")) return false;
-            if (Word("null")) return null;
-            return Number();
-        }
-
-        private Dictionary<string, object> Object()
-        {
-            var members = new Dictionary<string, object>();
-            ++_at;
-            Space();
-            if (Take('}')) return members;
-            do
-            {
-                Space();
-                if (_at >= _text.Length || _text[_at] != '"') throw Fault("a member name is missing");
-                string name = String();
-                Space();
-                if (!Take(':')) throw Fault("':' is missing");
-                members[name] = Value();
-                Space();
-            } while (Take(','));
-            if (!Take('}')) throw Fault("'}' is missing");
-            return members;
-        }
-
-        private List<object> Array()
-        {
-            var items = new List<object>();
-            ++_at;
-            Space();
-            if (Take(']')) return items;
-            do
-            {
-                items.Add(Value());
-                Space();
-            } while (Take(','));
-            if (!Take(']')) throw Fault("']' is missing");
-            return items;
-        }
-
-        private string String()
-        {
-            var text = new StringBuilder();
-            ++_at;
-            while (_at < _text.Length && _text[_at] != '"')
-            {
-                char c = _text[_at++];
-                if (c != '\\')
-                {
-                    text.Append(c);
-                    continue;
-                }
-                if (_at >= _text.Length) break;
-                char escaped = _text[_at++];
-                switch (escaped)
-                {
-                    case 'b': text.Append('\b'); break;
-                    case 'f': text.Append('\f'); break;
-                    case 'n': text.Append('\n'); break;
-                    case 'r': text.Append('\r'); break;
-                    case 't': text.Append('\t'); break;
-                    case 'u':
-                        if (_at + 4 > _text.Length) throw Fault("a \\u escape is cut short");
-                        text.Append((char)int.Parse(_text.Substring(_at, 4), NumberStyles.HexNumber, CultureInfo.InvariantCulture));
-                        _at += 4;
-                        break;
-                    default: text.Append(escaped); break;
-                }
-            }
-            if (!Take('"')) throw Fault("a string does not end");
-            return text.ToString();
-        }
-
-        private double Number()
-        {
-            int start = _at;
-            while (_at < _text.Length && "+-0123456789.eE".IndexOf(_text[_at]) >= 0) ++_at;
-            double value;
-            if (!double.TryParse(_text.Substring(start, _at - start), NumberStyles.Float, CultureInfo.InvariantCulture, out value))
-                throw Fault("not a value");
-            return value;
-        }
-
-        private bool Word(string word)
-        {
-            if (string.CompareOrdinal(_text, _at, word, 0, word.Length) != 0) return false;
-            _at += word.Length;
-            return true;
-        }
-
-        private bool Take(char c)
-        {
-            if (_at >= _text.Length || _text[_at] != c) return false;
-            ++_at;
-            return true;
-        }
-
-        private void Space()
-        {
-            while (_at < _text.Length && char.IsWhiteSpace(_text[_at])) ++_at;
-        }
-
-        private FormatException Fault(string what)
-        {
-            return new FormatException("module JSON, character " + _at + ": " + what);
+            return new ModuleInfo { Json = json, Image = (byte[])image.Clone(), Fields = ModuleFields.Parse(json) };
         }
     }
 }

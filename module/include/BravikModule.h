@@ -12,13 +12,15 @@
  * Standards: SFF-8472 (SFP, SFP+, SFP28), SFF-8636 (QSFP+, QSFP28) and
  * CMIS 4.0/5.x (QSFP-DD, OSFP).
  *
- * Image layouts (what `ethtool -m DEV raw on` writes for the same module):
+ * Image layouts (docs/modules.md; those `ethtool -m DEV raw on` writes),
+ * told apart by the identifier (byte 0) and the length alone:
  *   SFF-8472: device 0xA0 (256 bytes), then device 0xA2 (256): 512 bytes;
  *             a 256-byte image is 0xA0 alone.
  *   SFF-8636: lower page (128), then upper pages 00h, 01h, 02h, 03h (128
  *             each): 640 bytes; 256 = lower page and page 00h.
- *   CMIS:     lower page, then upper pages 00h, 01h, 02h, 10h, 11h: 768
- *             bytes; 256 = lower page and page 00h.
+ *   CMIS:     lower page, then upper pages 00h (256 bytes), 00h-02h (512),
+ *             00h-03h (640; page 03h is no lane page), or 00h, 01h, 02h,
+ *             10h, 11h (768).
  *
  * Threads: every function may be called from any number of threads at
  * once; none keeps state between calls. The two reading functions make their
@@ -99,7 +101,9 @@ BRAVIK_MODULE_API int32_t BravikModule_PlanRead(const uint8_t* firstBytes, uint3
  *   {"error": "unsupported module type 0x42", "identifier": 66}
  * or {"error": "truncated image: N bytes", "identifier": null} (fewer than
  * 256 bytes) or {"error": "empty image", "identifier": null} (no bytes, or
- * a null `image`), so that the raw image stays with the caller.
+ * a null `image`) or {"error": "an image of N bytes is no cmis layout (256,
+ * 512, 640 or 768 bytes)", "identifier": 24} (a length that is none of the
+ * standard's layouts), so that the raw image stays with the caller.
  *
  * The fields (docs/modules.md has every one, its units and where it comes
  * from): "type", "identifier", "connector", "vendor" {"name", "oui",
@@ -108,11 +112,29 @@ BRAVIK_MODULE_API int32_t BravikModule_PlanRead(const uint8_t* firstBytes, uint3
  * "lane_count", "diagnostics" {"temperature_c", "supply_v", "lanes" [
  * {"tx_bias_ma", "tx_power_mw", "rx_power_mw"}]}, "thresholds" {per
  * quantity {"high_alarm", "low_alarm", "high_warning", "low_warning"}},
- * "flags" {"temperature_c", "supply_v", "lanes" [...]}. A field the module
- * does not have, or that the image does not hold, is null.
- * Units: degrees C, V, mA, mW, nm, MBd.
+ * "flags" {"temperature_c", "supply_v", "lanes" [...]}, then "connector_name",
+ * "layout", "missing_pages", "lane_status" [...] and the members of the
+ * module's standard ("status"; "power", "device_technology"; CMIS state,
+ * flags, applications, firmware). A field the module does not have or does
+ * not advertise, or that the image does not hold, is null. Numbers at their
+ * field's resolution. Units: degrees C, V, mA, mW, dBm, nm, MBd, W.
  */
 BRAVIK_MODULE_API uint32_t BravikModule_Decode(const uint8_t* image, uint32_t length, char* json, uint32_t capacity);
+
+/*
+ * As BravikModule_Decode (the same results, the same buffer rules), for an
+ * image that BravikModule_ReadImage gave, with what that read found: the
+ * `missingCount` page numbers at `missingPages` (its missingPages; a null
+ * pointer for none) and `powered` (its *powered: 0 or 1). The JSON then
+ * lists those pages, and those the image's length cuts off, in
+ * "missing_pages", has "powered" true or false (BravikModule_Decode: null),
+ * and for an unpowered module no measurement: every diagnostics value, the
+ * flags, the lanes' signal flags and SFF-8472 "status" null, the lanes kept.
+ * This is what `bravik module --json` writes for the same read.
+ */
+BRAVIK_MODULE_API uint32_t BravikModule_DecodeRead(const uint8_t* image, uint32_t length, const uint8_t* missingPages,
+                                                   uint32_t missingCount, uint8_t powered, char* json,
+                                                   uint32_t capacity);
 
 /*
  * Reads the module's whole image through the board on `connIndex` (which

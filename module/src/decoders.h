@@ -1,19 +1,15 @@
-// One decoder per standard, each given an image that holds at least the first 256 bytes and whose
-// identifier names its standard.
+// One decoder per standard, each given the image's pages as its layout places them (a decoder
+// marks a flat memory's view flat).
 #pragma once
 
-#include <cstdint>
-#include <span>
-
-#include "module_json.h"
+#include "bravik_module/module_model.h"
+#include "image_layout.h"
+#include "module_kind.h"
 
 namespace bravik::module {
 
-Json decodeSff8472(std::span<const std::uint8_t> image, const ModuleKind& kind);
-Json decodeSff8636(std::span<const std::uint8_t> image, const ModuleKind& kind);
-Json decodeCmis(std::span<const std::uint8_t> image, const ModuleKind& kind);
-
-// Any image, also one too short or of an unknown kind: the JSON text BravikModule_Decode returns.
-std::string decodeImage(std::span<const std::uint8_t> image);
+Module decodeSff8472(const ImageView& image, const ModuleKind& kind);
+Module decodeSff8636(ImageView& image, const ModuleKind& kind);
+Module decodeCmis(ImageView& image, const ModuleKind& kind);
 
 }  // namespace bravik::module

@@ -17,13 +17,4 @@ std::optional<ModuleKind> moduleKindOf(std::uint8_t identifier) {
   }
 }
 
-std::string_view standardName(Standard standard) {
-  switch (standard) {
-    case Standard::sff8472: return "sff-8472";
-    case Standard::sff8636: return "sff-8636";
-    case Standard::cmis: return "cmis";
-  }
-  return "";
-}
-
 }  // namespace bravik::module

@@ -6,9 +6,9 @@
 #include <optional>
 #include <string_view>
 
-namespace bravik::module {
+#include "bravik_module/module_model.h"
 
-enum class Standard { sff8472, sff8636, cmis };
+namespace bravik::module {
 
 struct ModuleKind {
   Standard standard;
@@ -17,9 +17,6 @@ struct ModuleKind {
 };
 
 std::optional<ModuleKind> moduleKindOf(std::uint8_t identifier);
-
-// The value of "type" in the JSON.
-std::string_view standardName(Standard standard);
 
 // The three layouts' sizes and the SFF-8636 and CMIS paging bits, shared by the read plan and
 // the decoders.

@@ -1,8 +1,10 @@
 // SFF-8472: identification at device 0xA0, diagnostics at 0xA2 (thresholds 0-39, calibration
-// constants 56-91, monitors 96-105, flags 112-117).
+// constants 56-91, monitors 96-105, status/control 110, flags 112-117).
 #include <array>
 
+#include "bravik_module/json_keys.h"
 #include "decoders.h"
+#include "fields.h"
 
 namespace bravik::module {
 
@@ -15,11 +17,14 @@ constexpr VendorFields kVendorFields{20, 37, 40, 56, 4, 68, 84};
 constexpr std::uint8_t kCopperCableBits = 0x0C;
 constexpr unsigned kExternallyCalibratedBit = 4;
 constexpr unsigned kAlarmFlagsImplementedBit = 7;  // 0xA0 byte 93
+// 0xA0 byte 65, options: the signals the module implements.
+constexpr std::size_t kOptions = 65;
+constexpr unsigned kRxLosImplementedBit = 1;
+constexpr unsigned kTxFaultImplementedBit = 3;
+constexpr std::size_t kStatusControl = 110;  // 0xA2
 
 // The monitors at 0xA2 96-105 and the first threshold (high alarm) of each at 0-39.
 enum class Quantity { temperature, supply, bias, txPower, rxPower };
-constexpr std::array kQuantities{Quantity::temperature, Quantity::supply, Quantity::bias, Quantity::txPower,
-                                 Quantity::rxPower};
 constexpr std::size_t kMonitorsAddress = 96;
 constexpr std::size_t kThresholdsPerQuantity = 8;  // four 2-byte values: high/low alarm, high/low warning
 
@@ -100,78 +105,78 @@ FlagSet flagsOf(const MemoryPage& diagnostics, Quantity quantity) {
           isSet(kWarnings, highBit - 1)};
 }
 
-Json wavelength(const MemoryPage& identification) {
-  if ((identification.byte(8) & kCopperCableBits) != 0) return nullptr;
+std::optional<double> wavelength(const MemoryPage& identification) {
+  if ((identification.byte(8) & kCopperCableBits) != 0) return std::nullopt;
   const std::uint16_t nanometres = identification.word(60);
-  return nanometres == 0 ? Json(nullptr) : Json(static_cast<double>(nanometres));
+  return nanometres == 0 ? std::nullopt : std::optional<double>(nanometres);
+}
+
+Sff8472Status statusOf(const MemoryPage& diagnostics) {
+  const auto bit = [&](unsigned number) { return diagnostics.bit(kStatusControl, number); };
+  return {bit(7), bit(6), bit(5), bit(4), bit(3), bit(2), bit(1), !bit(0)};
 }
 
 }  // namespace
 
-Json decodeSff8472(std::span<const std::uint8_t> image, const ModuleKind& kind) {
-  const MemoryPage identification = *pageOf(image, 0, kFirstBytes, 0);
-  const auto diagnosticsPage = pageOf(image, kFirstBytes, kDiagnosticsSize, 0);
+Module decodeSff8472(const ImageView& image, const ModuleKind& kind) {
+  const MemoryPage identification = image.lower();
+  const auto diagnosticsPage = image.diagnostics();
   const bool hasDiagnostics = identification.bit(92, kSff8472DiagnosticsBit);
   const MemoryPage* diagnostics = hasDiagnostics && diagnosticsPage ? &*diagnosticsPage : nullptr;
 
-  Json module = moduleHead(kind, identification.byte(0));
-  module["connector"] = identification.byte(2);
-  module["vendor"] = vendorJson(identification, kVendorFields);
-  module["wavelength_nm"] = wavelength(identification);
-  module["nominal_bit_rate_mbd"] = nominalBitRateJson(identification.byte(12), identification.byte(66));
+  Module module;
+  module.standard = kind.standard;
+  module.identifier = identification.byte(0);
+  module.description = kind.description;
+  module.connector = identification.byte(2);
+  module.vendor = vendorOf(identification, kVendorFields);
+  module.wavelengthNm = wavelength(identification);
+  module.nominalBitRateMbd = nominalBitRateOf(identification.byte(12), identification.byte(66));
+  module.checksums = {{std::string(key::kBase), identification.checksumMatches(0, 62, 63)},
+                      {std::string(key::kExtended), identification.checksumMatches(64, 94, 95)}};
+  if (diagnostics != nullptr)
+    module.checksums.push_back({std::string(key::kDiagnostics), diagnostics->checksumMatches(0, 94, 95)});
+  module.laneCount = 1;
+  if (diagnostics == nullptr) return module;
 
-  std::array<ChecksumResult, 3> checks{ChecksumResult{"base", identification.checksumMatches(0, 62, 63)},
-                                       ChecksumResult{"extended", identification.checksumMatches(64, 94, 95)},
-                                       ChecksumResult{"diagnostics", false}};
-  std::size_t checkCount = 2;
-  if (diagnostics != nullptr) checks[checkCount++].matches = diagnostics->checksumMatches(0, 94, 95);
-  addChecksums(module, std::span(checks).first(checkCount));
-  module["lane_count"] = 1;
-
-  if (diagnostics == nullptr) {
-    module["calibration"] = nullptr;
-    module["diagnostics"] = nullptr;
-    module["thresholds"] = nullptr;
-    module["flags"] = nullptr;
-    return module;
-  }
   // A module that claims both calibrations (or neither, against the standard) is taken at its
   // external constants only when it says it has them.
   const bool external = identification.bit(92, kExternallyCalibratedBit);
-  module["calibration"] = external ? "external" : "internal";
+  module.calibration = external ? "external" : "internal";
   const Calibration calibration(*diagnostics, external);
   const auto monitor = [&](Quantity quantity) { return calibration.valueAt(quantity, monitorAddress(quantity)); };
 
-  Json lane = Json::object();
-  lane["tx_bias_ma"] = monitor(Quantity::bias);
-  lane["tx_power_mw"] = monitor(Quantity::txPower);
-  lane["rx_power_mw"] = monitor(Quantity::rxPower);
-  Json monitors = Json::object();
-  monitors["temperature_c"] = monitor(Quantity::temperature);
-  monitors["supply_v"] = monitor(Quantity::supply);
-  monitors["lanes"] = Json::array({lane});
-  module["diagnostics"] = monitors;
+  LaneMonitors lane;
+  lane.txBiasMa = monitor(Quantity::bias);
+  lane.txPowerMw = monitor(Quantity::txPower);
+  lane.rxPowerMw = monitor(Quantity::rxPower);
+  lane.txPowerDbm = dbmOf(lane.txPowerMw);
+  lane.rxPowerDbm = dbmOf(lane.rxPowerMw);
+  module.diagnostics = Diagnostics{monitor(Quantity::temperature), monitor(Quantity::supply), {lane}};
 
-  Json thresholds = Json::object();
-  const std::array<const char*, 5> names{"temperature_c", "supply_v", "tx_bias_ma", "tx_power_mw", "rx_power_mw"};
-  for (const Quantity quantity : kQuantities) {
-    thresholds[names[static_cast<std::size_t>(quantity)]] = limitsJson(limitsOf(calibration, quantity));
-  }
-  module["thresholds"] = thresholds;
+  Thresholds thresholds;
+  thresholds.temperatureC = limitsOf(calibration, Quantity::temperature);
+  thresholds.supplyV = limitsOf(calibration, Quantity::supply);
+  thresholds.txBiasMa = limitsOf(calibration, Quantity::bias);
+  thresholds.txPowerMw = limitsOf(calibration, Quantity::txPower);
+  thresholds.rxPowerMw = limitsOf(calibration, Quantity::rxPower);
+  thresholds.txPowerDbm = dbmLimitsOf(thresholds.txPowerMw);
+  thresholds.rxPowerDbm = dbmLimitsOf(thresholds.rxPowerMw);
+  module.thresholds = thresholds;
 
-  if (!identification.bit(93, kAlarmFlagsImplementedBit)) {
-    module["flags"] = nullptr;
-    return module;
+  const Sff8472Status status = statusOf(*diagnostics);
+  module.status = status;
+  LaneStatus signals;
+  if (identification.bit(kOptions, kTxFaultImplementedBit)) signals.txFault = status.txFault;
+  if (identification.bit(kOptions, kRxLosImplementedBit)) signals.rxLos = status.rxLos;
+  module.laneStatus = {signals};
+
+  if (identification.bit(93, kAlarmFlagsImplementedBit)) {
+    LaneFlags laneFlags{flagsOf(*diagnostics, Quantity::bias), flagsOf(*diagnostics, Quantity::txPower),
+                        flagsOf(*diagnostics, Quantity::rxPower)};
+    module.flags =
+        Flags{flagsOf(*diagnostics, Quantity::temperature), flagsOf(*diagnostics, Quantity::supply), {laneFlags}};
   }
-  Json laneFlags = Json::object();
-  laneFlags["tx_bias_ma"] = flagsJson(flagsOf(*diagnostics, Quantity::bias));
-  laneFlags["tx_power_mw"] = flagsJson(flagsOf(*diagnostics, Quantity::txPower));
-  laneFlags["rx_power_mw"] = flagsJson(flagsOf(*diagnostics, Quantity::rxPower));
-  Json flags = Json::object();
-  flags["temperature_c"] = flagsJson(flagsOf(*diagnostics, Quantity::temperature));
-  flags["supply_v"] = flagsJson(flagsOf(*diagnostics, Quantity::supply));
-  flags["lanes"] = Json::array({laneFlags});
-  module["flags"] = flags;
   return module;
 }
 

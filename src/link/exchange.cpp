@@ -112,7 +112,7 @@ bool exchangeFrame(const SlotCall& call, std::span<const std::uint8_t> frame, Re
                         receiveReply(call.socket(), reply, needed, target, deadline, mode, gathered);
     // A Disconnect from another thread during the exchange fails it, also when the reply had
     // come by the time the shutdown ended the wait for more.
-    succeeded = expectations.exchangeEnded(shape, target, gathered) && !call.disconnected();
+    succeeded = expectations.exchangeEnded(target, gathered) && !call.disconnected();
     received = gathered.received;
   }
   mergeReply(reply, received, needed);

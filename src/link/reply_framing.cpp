@@ -25,9 +25,8 @@ void ReplyExpectations::learn(std::size_t entry, std::size_t size) noexcept {
   if (doubted_ == entry) doubted_ = kNoEntry;
 }
 
-bool ReplyExpectations::exchangeEnded(const ReplyShape& shape, const ReplyTarget& target,
-                                      const GatheredReply& reply) noexcept {
-  const std::size_t entry = entryOf(shape);
+bool ReplyExpectations::replyOfAnotherSize(const ReplyTarget& target, const GatheredReply& reply) noexcept {
+  const std::size_t entry = target.entry;
   const std::size_t received = reply.received;
   latestEntry_ = kNoEntry;
   owed_ = 0;

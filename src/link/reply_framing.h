@@ -43,6 +43,7 @@ struct ReplyTarget {
   // The board has shown this size: a reply of any other size fails. Otherwise the reply is
   // gathered until the board has been quiet for the settle time, and shows the size.
   bool known;
+  std::size_t entry;  // of the connection's sizes: the exchange's kind and count
 };
 
 // How the gathering of one reply ended.
@@ -56,14 +57,22 @@ struct GatheredReply {
 class ReplyExpectations {
  public:
   [[nodiscard]] ReplyTarget targetFor(const ReplyShape& shape) const noexcept {
-    const std::uint16_t size = sizes_[entryOf(shape)];
+    const std::size_t entry = entryOf(shape);
+    const std::uint16_t size = sizes_[entry];
     const std::size_t guess = size != 0 ? size : shape.frameSize;
-    return {guess > shape.needed ? guess : shape.needed, size != 0 && !doubted(shape)};
+    return {guess > shape.needed ? guess : shape.needed, size != 0 && doubted_ != entry, entry};
   }
 
-  // Whether the exchange succeeds with the reply it gathered; learns from it either way.
-  [[nodiscard]] bool exchangeEnded(const ReplyShape& shape, const ReplyTarget& target,
-                                   const GatheredReply& reply) noexcept;
+  // Whether the exchange succeeds with the reply it gathered; learns from it either way. Inline
+  // for the common end, a whole reply of the size shown; nothing is owed then, as the exchange
+  // waited for what was owed before its request went out.
+  [[nodiscard]] bool exchangeEnded(const ReplyTarget& target, const GatheredReply& reply) noexcept {
+    if (target.known && reply.complete && reply.received == target.expected) {
+      latestEntry_ = target.entry;
+      return true;
+    }
+    return replyOfAnotherSize(target, reply);
+  }
 
   // `count` bytes were waiting before the next request went out: what the latest reply owed,
   // and past that a tail that came later than its exchange waited.
@@ -98,7 +107,7 @@ class ReplyExpectations {
     }
     return 0;
   }
-  [[nodiscard]] bool doubted(const ReplyShape& shape) const noexcept { return doubted_ == entryOf(shape); }
+  [[nodiscard]] bool replyOfAnotherSize(const ReplyTarget& target, const GatheredReply& reply) noexcept;
   void learn(std::size_t entry, std::size_t size) noexcept;
   void lateTailArrived(std::size_t count) noexcept;
 

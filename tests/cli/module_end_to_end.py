@@ -195,7 +195,9 @@ class ModuleCommand(CliTestCase):
         self.assertExit(text, 0)
         self.assertIn("The module supply is off", text.stdout)
         rows = [line for line in lines(text.stdout) if line.startswith(("Temperature", "Supply", "TX", "RX"))]
-        self.assertEqual(len(rows), 5)
+        # Temperature, supply, bias, and both powers in mW and in dBm; no lane status (no signal
+        # flag of an unpowered module is shown).
+        self.assertEqual(len(rows), 7)
         for row in rows:
             self.assertFalse({"LA", "LW", "HW", "HA"} & set(row.split()), f"no flag raised: {row}")
 
@@ -332,6 +334,8 @@ class MonitorModule(CliTestCase):
         self.assertGreater(int(off["module_alarms"]), 0)
         self.assertEqual((on["module_alarms"], on["module_warnings"], on["module_flags"]), ("0", "0", ""))
         for quantity, limits in decoded["thresholds"].items():
+            if quantity.endswith("_dbm"):
+                continue  # the CSV carries the powers' thresholds in mW; dBm is the same levels
             for level, value in limits.items():
                 self.assertAlmostEqual(float(on[f"module_{quantity}_{level}"]), value, places=6)
 

@@ -1,4 +1,4 @@
-// The module decoder's JSON as series values: base units, lanes from 1, nothing for a null.
+// The decoded module as series values: base units, lanes from 1, nothing for a null.
 #include <gtest/gtest.h>
 
 #include "module/module_json.h"
@@ -6,27 +6,21 @@
 namespace bravik::exporter {
 namespace {
 
-constexpr const char* kTwoLaneModule = R"({
-  "type": "sff-8636", "identifier": 17, "connector": 7,
-  "vendor": {"name": "ACME", "oui": "00:17:6a", "part_number": "QSFP-X", "revision": "B",
-             "serial_number": "SN123", "date_code": "240101"},
-  "wavelength_nm": 850.0, "nominal_bit_rate_mbd": 10300, "checksums_ok": true,
-  "diagnostics": {"temperature_c": 41.5, "supply_v": 3.3,
-                  "lanes": [{"tx_bias_ma": 6.0, "tx_power_mw": 0.5, "rx_power_mw": 0.4},
-                            {"tx_bias_ma": 7.5, "tx_power_mw": null, "rx_power_mw": 0.25}]},
-  "thresholds": null,
-  "flags": {"temperature_c": {"high_alarm": true, "low_alarm": false, "high_warning": true, "low_warning": false},
-            "supply_v": {"high_alarm": false, "low_alarm": false, "high_warning": false, "low_warning": false},
-            "lanes": [{"tx_bias_ma": {"high_alarm": false, "low_alarm": false, "high_warning": false, "low_warning": false},
-                       "tx_power_mw": {"high_alarm": false, "low_alarm": false, "high_warning": false, "low_warning": false},
-                       "rx_power_mw": {"high_alarm": false, "low_alarm": false, "high_warning": false, "low_warning": false}},
-                      {"tx_bias_ma": {"high_alarm": false, "low_alarm": false, "high_warning": false, "low_warning": false},
-                       "tx_power_mw": {"high_alarm": false, "low_alarm": false, "high_warning": false, "low_warning": false},
-                       "rx_power_mw": {"high_alarm": false, "low_alarm": true, "high_warning": false, "low_warning": true}}]}
-})";
+module::Module twoLaneModule() {
+  module::Module decoded;
+  decoded.standard = module::Standard::sff8636;
+  decoded.identifier = 17;
+  decoded.vendor = {"ACME", "00:17:6a", "QSFP-X", "B", "SN123", "240101"};
+  decoded.diagnostics = module::Diagnostics{41.5, 3.3, {{6.0, 0.5, 0.4, {}, {}}, {7.5, {}, 0.25, {}, {}}}};
+  module::Flags flags{module::FlagSet{true, false, true, false}, module::FlagSet{}, {}};
+  flags.lanes = {{module::FlagSet{}, module::FlagSet{}, module::FlagSet{}},
+                 {module::FlagSet{}, module::FlagSet{}, module::FlagSet{false, true, false, true}}};
+  decoded.flags = flags;
+  return decoded;
+}
 
-TEST(ModuleJson, GivesBaseUnitsPerLane) {
-  const DecodedModule decoded = readingsFromDecoderJson(kTwoLaneModule);
+TEST(ModuleReadings, GivesBaseUnitsPerLane) {
+  const DecodedModule decoded = readingsFromModule(twoLaneModule());
   ASSERT_TRUE(std::holds_alternative<ModuleReadings>(decoded)) << std::get<std::string>(decoded);
   const auto& module = std::get<ModuleReadings>(decoded);
   EXPECT_EQ(module.identity.type, "sff-8636");
@@ -51,25 +45,21 @@ TEST(ModuleJson, GivesBaseUnitsPerLane) {
                                               "rx_power/low_alarm/2", "rx_power/low_warning/2"}));
 }
 
-TEST(ModuleJson, AModuleWithoutDiagnosticsHasItsIdentityAlone) {
-  const DecodedModule decoded = readingsFromDecoderJson(
-      R"({"type": "sff-8472", "identifier": 3, "vendor": {"name": "V", "part_number": "P", "revision": "",
-          "serial_number": "S"}, "diagnostics": null, "thresholds": null, "flags": null})");
-  ASSERT_TRUE(std::holds_alternative<ModuleReadings>(decoded));
-  const auto& module = std::get<ModuleReadings>(decoded);
+TEST(ModuleReadings, AModuleWithoutDiagnosticsHasItsIdentityAlone) {
+  module::Module decoded;
+  decoded.vendor = {"V", std::nullopt, "P", "", "S", ""};
+  const DecodedModule readings = readingsFromModule(decoded);
+  ASSERT_TRUE(std::holds_alternative<ModuleReadings>(readings));
+  const auto& module = std::get<ModuleReadings>(readings);
   EXPECT_EQ(module.identity.type, "sff-8472");
   EXPECT_FALSE(module.temperatureCelsius.has_value());
   EXPECT_TRUE(module.lanes.empty());
   EXPECT_TRUE(module.flags.empty());
 }
 
-TEST(ModuleJson, ErrorsAndForeignTextGiveTheReason) {
-  EXPECT_EQ(
-      std::get<std::string>(readingsFromDecoderJson(R"({"error": "unsupported module type 0x42", "identifier": 66})")),
-      "unsupported module type 0x42");
-  for (const char* text : {"", "not json", "[1, 2]", "3"}) {
-    EXPECT_TRUE(std::holds_alternative<std::string>(readingsFromDecoderJson(text))) << text;
-  }
+TEST(ModuleReadings, ADecoderErrorGivesTheReason) {
+  EXPECT_EQ(std::get<std::string>(readingsFromModule(module::DecodeError{"unsupported module type 0x42", 66})),
+            "unsupported module type 0x42");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@ constexpr ReplyShape i2cRead(std::size_t count) { return {ReplyKind::i2cRead, co
 // One exchange of `shape` whose reply brought `received` bytes after the owed ones.
 bool exchange(ReplyExpectations& expectations, const ReplyShape& shape, std::size_t received, bool complete = true) {
   const ReplyTarget target = expectations.targetFor(shape);
-  return expectations.exchangeEnded(shape, target, GatheredReply{received, complete});
+  return expectations.exchangeEnded(target, GatheredReply{received, complete});
 }
 
 TEST(ReplyExpectations, AtFirstEveryReplyIsAsLongAsItsFrameKindGivesAndNoSizeIsKnown) {

@@ -97,22 +97,21 @@ TEST(Sff8472Decode, InternallyCalibratedOpticalModule) {
 
 TEST(Sff8472Decode, ExternallyCalibratedModuleGoesThroughSlopesOffsetsAndThePolynomial) {
   // The values module_images.cpp states for its raw readings and constants; rx power is
-  // 2^-40 x^4 + 2^-30 x^3 + 2^-10 x^2 + 1.5 x - 50 (in 0.1 uW) of the raw reading x.
-  expectFields(
-      sfpImage({.externalCalibration = true}),
-      {
-          {"/calibration", "external"},
-          {"/checksums_ok", true},
-          {"/diagnostics/temperature_c", 42.0},
-          {"/diagnostics/supply_v", 3.3},
-          {"/diagnostics/lanes/0", {{"tx_bias_ma", 5.8}, {"tx_power_mw", 0.5}, {"rx_power_mw", 0.6878252495825291}}},
-          {"/thresholds/temperature_c", limits(40.0, 0.0, 36.875, 2.5)},
-          {"/thresholds/supply_v", limits(3.6, 3.0, 3.5, 3.1)},
-          {"/thresholds/tx_bias_ma", limits(11.8, 2.2, 10.0, 2.8)},
-          {"/thresholds/tx_power_mw", limits(1.0, 0.1, 0.8, 0.2)},
-          {"/thresholds/rx_power_mw",
-           limits(1.3337877280358226, 0.01097666472720448, 0.9853594677016372, 0.028907140577211977)},
-      });
+  // 2^-40 x^4 + 2^-30 x^3 + 2^-10 x^2 + 1.5 x - 50 (in 0.1 uW) of the raw reading x, written at
+  // the field's resolution of 0.1 uW (0.68782... mW is 0.6878).
+  expectFields(sfpImage({.externalCalibration = true}),
+               {
+                   {"/calibration", "external"},
+                   {"/checksums_ok", true},
+                   {"/diagnostics/temperature_c", 42.0},
+                   {"/diagnostics/supply_v", 3.3},
+                   {"/diagnostics/lanes/0", {{"tx_bias_ma", 5.8}, {"tx_power_mw", 0.5}, {"rx_power_mw", 0.6878}}},
+                   {"/thresholds/temperature_c", limits(40.0, 0.0, 36.875, 2.5)},
+                   {"/thresholds/supply_v", limits(3.6, 3.0, 3.5, 3.1)},
+                   {"/thresholds/tx_bias_ma", limits(11.8, 2.2, 10.0, 2.8)},
+                   {"/thresholds/tx_power_mw", limits(1.0, 0.1, 0.8, 0.2)},
+                   {"/thresholds/rx_power_mw", limits(1.3338, 0.011, 0.9854, 0.0289)},
+               });
   expectFields(
       sfpImage({.externalCalibration = true, .linearRxPower = true}),
       {{"/diagnostics/lanes/0/rx_power_mw", 0.295}, {"/thresholds/rx_power_mw", limits(0.445, 0.01, 0.37, 0.025)}});
@@ -198,10 +197,10 @@ TEST(Sff8636Decode, FlatMemoryHasNoThresholds) {
   ModuleImage flatWithMore = qsfpImage(false);
   flatWithMore[2] = 0x04;
   expectFields(flatWithMore, {{"/thresholds", nullptr}});
-  // A paged memory whose image stops before page 03h.
+  // A paged memory in the 256-byte layout, which holds no page 03h.
   ModuleImage cut = qsfpImage(false);
-  cut.resize(512);
-  expectFields(cut, {{"/thresholds", nullptr}, {"/diagnostics/temperature_c", 41.5}});
+  cut.resize(256);
+  expectFields(cut, {{"/thresholds", nullptr}, {"/diagnostics/temperature_c", 41.5}, {"/layout", "sff-8636-256"}});
 }
 
 TEST(Sff8636Decode, MonitorsTheModuleDoesNotHaveAreNull) {
@@ -283,10 +282,14 @@ TEST(CmisDecode, LaneCountAndSupportedMonitorsComeFromTheModule) {
                 {"/thresholds/temperature_c", limits(75.0, -5.0, 70.0, 0.0)},
                 {"/flags/supply_v", nullptr},
                 {"/checksums_ok", true}});
-  // The image stops before page 11h: no lanes, the thresholds of page 02h stay.
+  // The 640-byte layout the ioctl path writes holds page 03h where the 768-byte one holds 10h,
+  // and no 11h: no lanes, the thresholds of page 02h stay.
   ModuleImage cut = cmisImage(false);
-  cut.resize(700);
-  expectFields(cut, {{"/diagnostics/lanes", json::array()}, {"/thresholds/supply_v", limits(3.6, 3.0, 3.5, 3.1)}});
+  cut.resize(640);
+  expectFields(cut, {{"/diagnostics/lanes", json::array()},
+                     {"/lane_status", json::array()},
+                     {"/thresholds/supply_v", limits(3.6, 3.0, 3.5, 3.1)},
+                     {"/layout", "cmis-640"}});
 }
 
 TEST(ModuleDecode, AFailedChecksumIsReportedAndTheDecodeGoesOn) {

@@ -130,8 +130,13 @@ class Comparison(unittest.TestCase):
         vendor = decoded["vendor"]
         for key, field in (("Vendor name", "name"), ("Vendor OUI", "oui"), ("Vendor PN", "part_number"),
                            ("Vendor rev", "revision"), ("Vendor SN", "serial_number"), ("Date code", "date_code")):
-            self.assertEqual(ethtool[key].rstrip(), vendor[field], f"{self.name}: {key}")
-        if "Laser wavelength" in ethtool:
+            # The decoder's null OUI is the standards' unspecified 00:00:00.
+            expected = vendor[field] if vendor[field] is not None or field != "oui" else "00:00:00"
+            self.assertEqual(ethtool[key].rstrip(), expected, f"{self.name}: {key}")
+        if "Laser wavelength" in ethtool and number(ethtool["Laser wavelength"]) == 0:
+            # ethtool shows a wavelength field of 0 as 0 nm; the decoder as null (none given).
+            self.assertIsNone(decoded["wavelength_nm"], f"{self.name}: wavelength 0")
+        elif "Laser wavelength" in ethtool:
             self.same_value(ethtool, "Laser wavelength", decoded["wavelength_nm"])
         else:
             self.assertIsNone(decoded["wavelength_nm"], f"{self.name}: ethtool shows no wavelength")
@@ -141,7 +146,8 @@ class Comparison(unittest.TestCase):
         for quantity_name, quantity in THRESHOLD_QUANTITIES.items():
             for level_name, level in THRESHOLD_NAMES.items():
                 key = f"{quantity_name} {level_name} threshold"
-                if key in ethtool:
+                # A quantity the module does not measure has null thresholds; ethtool shows its bytes.
+                if key in ethtool and quantity in thresholds:
                     self.same_value(ethtool, key, thresholds[quantity][level])
 
     def same_module_flags(self, ethtool, flags):
@@ -157,6 +163,8 @@ class Comparison(unittest.TestCase):
         self.same_value(ethtool, "Module temperature", diagnostics["temperature_c"])
         self.same_value(ethtool, "Module voltage", diagnostics["supply_v"])
         self.same_thresholds(ethtool, decoded["thresholds"])
+        if decoded["flags"] is None:
+            return
         self.same_module_flags(ethtool, decoded["flags"])
         lane_flags = decoded["flags"]["lanes"][0]
         for quantity_name, quantity in (("Laser bias current", "tx_bias_ma"), ("Laser output power", "tx_power_mw"),
@@ -241,6 +249,67 @@ class Comparison(unittest.TestCase):
         self.same_cmis("cmis-flat", paged=False)
 
 
+class RealCaptures(unittest.TestCase):
+    """The captures of real modules (captures/README.md) decoded by ethtool and by the decoder."""
+
+    def captures(self, prefix):
+        names = sorted(name for name in os.listdir(ARGS.captures) if name.startswith(prefix) and name.endswith(".bin"))
+        self.assertTrue(names, f"no captures {prefix}*")
+        for name in names:
+            path = os.path.join(ARGS.captures, name)
+            comparison = Comparison()
+            comparison.name = name
+            with open(path, "rb") as file:
+                comparison.image = file.read()
+            yield comparison, run_ethtool(path), run_decoder(path)
+
+    def test_sff8472(self):
+        for comparison, ethtool, decoded in self.captures("sfp-"):
+            with self.subTest(capture=comparison.name):
+                comparison.same_identification(ethtool, decoded)
+                if comparison.image[12] != 0xFF:
+                    comparison.same_value(ethtool, "BR, Nominal", decoded["nominal_bit_rate_mbd"])
+                if decoded["diagnostics"] is None:
+                    self.assertNotIn("Laser bias current", ethtool)
+                else:
+                    comparison.same_sfp_diagnostics(ethtool, decoded)
+
+    def test_sff8636(self):
+        for comparison, ethtool, decoded in self.captures("qsfp"):
+            with self.subTest(capture=comparison.name):
+                comparison.same_identification(ethtool, decoded)
+                diagnostics = decoded["diagnostics"]
+                comparison.same_value(ethtool, "Module temperature", diagnostics["temperature_c"])
+                comparison.same_value(ethtool, "Module voltage", diagnostics["supply_v"])
+                # Page 00h byte 220 bit 3 clear: ethtool names the receive power OMA, the same field.
+                monitors = dict(QSFP_LANE_MONITORS)
+                if "Receiver signal OMA (Channel 1)" in ethtool:
+                    monitors = {("Receiver signal OMA" if field == "rx_power_mw" else key): field
+                                for key, field in QSFP_LANE_MONITORS.items()}
+                for channel, lane in enumerate(diagnostics["lanes"], start=1):
+                    for key, field in monitors.items():
+                        if lane[field] is not None:
+                            comparison.same_value(ethtool, f"{key} (Channel {channel})", lane[field])
+                if decoded["thresholds"] is not None:
+                    comparison.same_thresholds(ethtool, {quantity: limits for quantity, limits in
+                                                         decoded["thresholds"].items() if limits is not None})
+
+    def test_cmis(self):
+        for comparison, ethtool, decoded in self.captures("cmis-"):
+            with self.subTest(capture=comparison.name):
+                self.assertEqual(int(ethtool["Identifier"].split()[0], 16), decoded["identifier"])
+                if "Connector" not in ethtool:
+                    # ethtool 6.1's ioctl path decodes 0x18 and 0x19 only: 0x1E (QSFP+ with
+                    # CMIS) shows as "reserved or unknown"; the source's values are the test.
+                    self.assertEqual(decoded["identifier"], 0x1E)
+                    continue
+                comparison.same_identification(ethtool, decoded)
+                self.assertEqual(ethtool["Revision compliance"], f"Rev. {decoded['cmis_revision']}")
+                if "Module temperature" in ethtool:
+                    comparison.same_value(ethtool, "Module temperature", decoded["diagnostics"]["temperature_c"])
+                    comparison.same_value(ethtool, "Module voltage", decoded["diagnostics"]["supply_v"])
+
+
 def main():
     global ARGS
     parser = argparse.ArgumentParser()
@@ -248,6 +317,7 @@ def main():
     parser.add_argument("--shim", required=True)
     parser.add_argument("--write-images", required=True)
     parser.add_argument("--decode", required=True)
+    parser.add_argument("--captures", required=True)
     ARGS, rest = parser.parse_known_args()
     program = unittest.main(argv=[sys.argv[0]] + rest, exit=False, verbosity=2)
     print(f"{len(Comparison.compared)} fields compared with ethtool")

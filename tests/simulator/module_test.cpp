@@ -464,7 +464,9 @@ Bytes slice(const Bytes& bytes, std::size_t first, std::size_t count) {
           bytes.begin() + static_cast<std::ptrdiff_t>(first + count)};
 }
 
-TEST(ModuleImage, ServedPageByPageAsDumped) {
+// Every layout of docs/modules.md read back over the bus, page by page as the layout orders
+// them, gives the image byte for byte.
+TEST(ModuleImage, EachLayoutRoundTripsByteForByte) {
   struct Case {
     const char* name;
     Bytes image;
@@ -474,22 +476,30 @@ TEST(ModuleImage, ServedPageByPageAsDumped) {
   const Case cases[] = {
       {"SFF-8472 A0h", patternImage(256, 0x03), {}, false},
       {"SFF-8636 lower and 00h", patternImage(256, 0x11), {}, false},
-      {"SFF-8636 whole", patternImage(640, 0x0D), {0x01, 0x02, 0x03}, false},
+      {"SFF-8636 ioctl, 640", patternImage(640, 0x0D), {0x01, 0x02, 0x03}, false},
       {"CMIS lower and 00h", patternImage(256, 0x18), {}, true},
-      {"CMIS whole", patternImage(768, 0x19), {0x01, 0x02, 0x10, 0x11}, true},
+      {"CMIS ioctl, 512", patternImage(512, 0x18), {0x01, 0x02}, true},
+      {"CMIS ioctl, 640: page 03h, not 10h", patternImage(640, 0x1E), {0x01, 0x02, 0x03}, true},
+      {"CMIS with lane pages, 768", patternImage(768, 0x19), {0x01, 0x02, 0x10, 0x11}, true},
+      {"DSFP with lane pages, 768", patternImage(768, 0x1B), {0x01, 0x02, 0x10, 0x11}, true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     const ModuleBoard board(servingImage(c.image));
-    EXPECT_EQ(ModuleBoard::read(kMemory, 0, kPage), slice(c.image, 0, kPage));
-    EXPECT_EQ(ModuleBoard::read(kMemory, kPage, kPage), slice(c.image, kPage, kPage));
-    for (std::size_t index = 0; index < c.pages.size(); ++index) {
-      SCOPED_TRACE(::testing::Message() << "page " << int{c.pages[index]});
-      EXPECT_EQ(ModuleBoard::upperPage(c.pages[index], c.banked), slice(c.image, (index + 2) * kPage, kPage));
+    Bytes readBack = ModuleBoard::read(kMemory, 0, kPage);
+    const Bytes page00 = ModuleBoard::read(kMemory, kPage, kPage);
+    readBack.insert(readBack.end(), page00.begin(), page00.end());
+    for (const std::uint8_t page : c.pages) {
+      const Bytes upper = ModuleBoard::upperPage(page, c.banked);
+      readBack.insert(readBack.end(), upper.begin(), upper.end());
     }
+    EXPECT_EQ(readBack, c.image);
     EXPECT_EQ(ModuleBoard::upperPage(0x00, c.banked), slice(c.image, kPage, kPage)) << "page 00h again";
     EXPECT_EQ(ModuleBoard::read(kDiagnostics, 0, 4), Bytes(4, 0xFF)) << "no diagnostics device";
   }
+  // The 640-byte CMIS layout has no page 10h: selecting it does not take.
+  const ModuleBoard board(servingImage(patternImage(640, 0x18)));
+  EXPECT_EQ(ModuleBoard::upperPage(0x10, true), slice(patternImage(640, 0x18), kPage, kPage));
 }
 
 TEST(ModuleImage, Sff8472DiagnosticsAreTheSecondHalfAndAFlatMemoryIgnoresTheSelect) {
@@ -515,10 +525,10 @@ TEST(ModuleImage, RefusedWithTheReason) {
       {{}, "the module image is empty"},
       {patternImage(256, 0x42),
        "the module image starts with identifier 0x42, none of SFF-8472 (0x02, 0x03), SFF-8636 (0x0C, 0x0D, 0x11) or "
-       "CMIS (0x18, 0x19, 0x1E)"},
+       "CMIS (0x18, 0x19, 0x1B, 0x1E)"},
       {patternImage(300, 0x03), "the module image holds 300 bytes, but SFF-8472 images hold 256 or 512"},
       {patternImage(512, 0x11), "the module image holds 512 bytes, but SFF-8636 images hold 256 or 640"},
-      {patternImage(640, 0x18), "the module image holds 640 bytes, but CMIS images hold 256 or 768"},
+      {patternImage(700, 0x18), "the module image holds 700 bytes, but CMIS images hold 256, 512, 640 or 768"},
       {patternImage(128, 0x03), "the module image holds 128 bytes, but SFF-8472 images hold 256 or 512"},
   };
   for (const Case& c : cases) {

@@ -18,15 +18,17 @@ internal static class BoardTests
 {
     private const int BoundMilliseconds = 20000;
     private static string _boardProgram;
+    private static string _captures;
 
     private static int Main(string[] args)
     {
-        if (args.Length != 1)
+        if (args.Length != 2)
         {
-            Console.Error.WriteLine("usage: BoardTests.exe PATH/TO/bravik-board");
+            Console.Error.WriteLine("usage: BoardTests.exe PATH/TO/bravik-board PATH/TO/tests/module/captures");
             return 2;
         }
         _boardProgram = args[0];
+        _captures = args[1];
         var tests = new Dictionary<string, Action>
         {
             { "revision", Revision },
@@ -40,6 +42,7 @@ internal static class BoardTests
             { "a late reply is never taken for the next call", LateReply },
             { "each module typed as its JSON, the same as bravik module --json", Modules },
             { "no module and an unknown one are errors", ModuleErrors },
+            { "real captures read with every member of their JSON", RealCaptures },
             { "every module of the shared table gives its values", SharedTable },
         };
         var failed = new List<string>();
@@ -288,10 +291,8 @@ internal static class BoardTests
                         again = board.Module();
                     }
                     Sequence(live.Image, again.Image, kind.Item1 + " image served back");
-                    // The CLI puts the read's members after the decoder's.
-                    string decoder = again.Json.Substring(0, again.Json.Length - 1);
-                    Equal(decoder + ",\"missing_pages\":[],\"powered\":true}", CliModuleJson(served.Port),
-                          kind.Item1 + " JSON of bravik module --json");
+                    // The same decode of the same read, with the read's members, as the CLI's.
+                    Equal(again.Json, CliModuleJson(served.Port), kind.Item1 + " JSON of bravik module --json");
                 }
             }
             finally
@@ -299,6 +300,41 @@ internal static class BoardTests
                 System.IO.File.Delete(path);
             }
         }
+    }
+
+    // The decoder's JSON of real modules (tests/module/captures) read by the serializer: nested
+    // objects, lists, the checksums by name, nulls.
+    private static void RealCaptures()
+    {
+        ModuleInfo qsfp = ModuleInfo.Decode(System.IO.File.ReadAllBytes(
+            System.IO.Path.Combine(_captures, "qsfp28-fs-qsfp28-ir4-100g.bin")));
+        ModuleFields fields = qsfp.Fields;
+        Equal("sff-8636-640", fields.Layout, "layout");
+        Equal("QSFP28", fields.Description, "description");
+        Equal("LC", fields.ConnectorName, "connector name");
+        Equal(4, fields.LaneCount, "lane count");
+        Equal(true, fields.Checksums["base"] && fields.Checksums["extended"], "checksums by name");
+        Equal(2, fields.Checksums.Count, "two checksums");
+        Near(1302.35, fields.WavelengthNm.Value, 1e-9, "wavelength");
+        Near(34.432, fields.Diagnostics.Lanes[0].TxBiasMa.Value, 1e-9, "lane 1 bias");
+        Near(75.0, fields.Thresholds.TxBiasMa.HighAlarm, 1e-9, "bias high alarm");
+        Near(4.5, fields.Thresholds.TxPowerDbm.HighAlarm, 1e-9, "tx power high alarm in dBm");
+        Equal("1310 nm DFB", fields.DeviceTechnology.Transmitter, "transmitter");
+        Near(3.5, fields.Power.MaxPowerW.Value, 1e-9, "maximum power");
+        Equal(4, fields.LaneStatus.Length, "lane status");
+        Equal(false, fields.LaneStatus[0].RxLos, "lane 1 rx LOS");
+        Equal(0, fields.MissingPages.Length, "no missing pages");
+        Equal(null, fields.Calibration, "no calibration member");
+
+        ModuleFields cmis = ModuleInfo.Decode(System.IO.File.ReadAllBytes(
+            System.IO.Path.Combine(_captures, "cmis-hisense-def8504-2c02.bin"))).Fields;
+        Equal("ready", cmis.ModuleState, "module state");
+        Equal("5.2", cmis.CmisRevision, "CMIS revision");
+        Equal("0.5", cmis.Firmware.Active, "active firmware");
+        Equal(null, cmis.Firmware.Inactive, "inactive firmware without page 01h");
+        Equal(1, cmis.Applications.Length, "applications");
+        Equal(4, cmis.Applications[0].HostLaneCount, "host lanes");
+        Equal(null, cmis.WavelengthNm, "no wavelength without page 01h");
     }
 
     private static void ModuleErrors()

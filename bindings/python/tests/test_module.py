@@ -17,7 +17,7 @@ import pytest
 
 import bravik
 from bravik import module as module_api
-from conftest import BUILD, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
+from conftest import BUILD, REPOSITORY, STOP_TIMEOUT_SECONDS, BoardProcess, read_frame
 
 RUN_BOUND_SECONDS = 60
 TABLE = Path(__file__).resolve().parents[3] / "testing" / "data" / "module_reads.json"
@@ -36,14 +36,22 @@ def module_board(request: pytest.FixtureRequest) -> Iterator[tuple[BoardProcess,
 
 
 def as_plain(value: object) -> object:
-    """A typed result as the JSON it came from: dataclasses as dicts, tuples as lists; without what
-    the read through the board adds."""
+    """A typed result as the JSON it came from: dataclasses as dicts, tuples as lists."""
     if dataclasses.is_dataclass(value):
         return {item.name: as_plain(getattr(value, item.name)) for item in dataclasses.fields(value)
-                if item.name not in ("json", "image", "missing_pages", "powered")}
+                if item.name not in ("json", "image")}
     if isinstance(value, tuple):
         return [as_plain(item) for item in value]
     return value
+
+
+def carries_every_member(found: module_api.Module) -> None:
+    """The typed object holds every member of the decoder's JSON with its value; what it holds
+    beyond them (members another standard has) is None or empty."""
+    decoded = json.loads(found.json)
+    plain = as_plain(found)
+    assert {name: plain.get(name, "missing") for name in decoded} == decoded
+    assert all(value in (None, []) for name, value in plain.items() if name not in decoded)
 
 
 def cli_json(port: int) -> str:
@@ -64,8 +72,7 @@ def test_each_module_gives_typed_fields_equal_to_the_decoders_json(kind: str, tm
         process.stop()
     assert found.type == name
     assert len(found.image) == size
-    decoded = json.loads(found.json)
-    assert as_plain(found) == {field: decoded.get(field) for field in as_plain(found)}
+    carries_every_member(found)
     assert isinstance(found.vendor, module_api.Vendor) and found.vendor.name
     assert found.diagnostics is not None and len(found.diagnostics.lanes) == lanes
     assert found.diagnostics.supply_v == pytest.approx(3.3, abs=0.05)
@@ -82,8 +89,8 @@ def test_each_module_gives_typed_fields_equal_to_the_decoders_json(kind: str, tm
             again.set_power(3300)  # a dump answers whatever the supply; unpowered it shows no values
             copy = again.module()
         assert copy.image == found.image
-        # The CLI puts the read's members after the decoder's.
-        assert copy.json[:-1] + ',"missing_pages":[],"powered":true}' == cli_json(served.port)
+        # The same decode of the same read, with the read's members, as the CLI's.
+        assert copy.json == cli_json(served.port)
     finally:
         served.stop()
 
@@ -93,6 +100,14 @@ def test_a_board_without_a_module_raises_module_error(module_board) -> None:
     _, board = module_board
     with pytest.raises(bravik.ModuleError, match=r"no module answers at device 0xA0 \(module supply off: VCC 0.00 V\)$"):
         board.module()
+
+
+@pytest.mark.parametrize("capture", sorted((REPOSITORY / "tests" / "module" / "captures").glob("*.bin")),
+                         ids=lambda path: path.stem)
+def test_real_captures_give_every_member_typed(capture: Path) -> None:
+    found = module_api.decode(capture.read_bytes())
+    carries_every_member(found)
+    assert found.layout is not None and found.lane_count is not None and found.checksums
 
 
 def test_an_unknown_identifier_keeps_the_image() -> None:

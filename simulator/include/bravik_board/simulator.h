@@ -42,9 +42,10 @@ enum class ModuleKind {
 };
 
 // Why the simulator cannot serve `image` as a module's memory (one line), or empty when it can.
-// An image is laid out as a dump of the module: SFF-8472 A0h then A2h (256 or 512 bytes);
-// SFF-8636 lower memory then upper pages 00h-03h (256 or 640); CMIS lower memory then pages
-// 00h, 01h, 02h, 10h, 11h (256 or 768). Its identifier (byte 0) names the standard.
+// An image is laid out as a dump of the module (docs/modules.md): SFF-8472 A0h then A2h (256
+// or 512 bytes); SFF-8636 lower memory then upper pages 00h-03h (256 or 640); CMIS lower memory
+// then pages 00h (256), 00h-02h (512), 00h-03h (640) or 00h, 01h, 02h, 10h, 11h (768). Its
+// identifier (byte 0) names the standard, its length the layout.
 [[nodiscard]] std::string moduleImageProblem(std::span<const std::uint8_t> image);
 
 // A point of the simulated module's noise tolerance: the largest peak amplitude of a sine on its

@@ -1,9 +1,11 @@
 #include "model/pluggable_module.h"
 
 #include <algorithm>
+#include <array>
 #include <cstddef>
 #include <cstdio>
 #include <initializer_list>
+#include <span>
 #include <stdexcept>
 #include <string>
 
@@ -12,21 +14,37 @@ namespace {
 
 enum class Standard { sff8472, sff8636, cmis, unknown };
 
+// One length an image of a standard may have, and the upper pages after 00h that it holds, in
+// image order. Every length names one layout: the board never guesses from the bytes.
+struct ImageSize {
+  std::size_t size;
+  std::span<const std::uint8_t> laterPages;
+};
+
 struct ImageLayout {
   const char* name;
   std::initializer_list<std::uint8_t> identifiers;
-  std::size_t shortSize;  // lower memory and upper page 00h
-  std::size_t fullSize;
+  std::span<const ImageSize> sizes;
 };
 
 constexpr std::size_t kShortImage = 2 * kPageSize;
-constexpr ImageLayout kSff8472Layout{"SFF-8472", {0x02, 0x03}, kShortImage, 4 * kPageSize};
-constexpr ImageLayout kSff8636Layout{"SFF-8636", {0x0C, 0x0D, 0x11}, kShortImage, 5 * kPageSize};
-constexpr ImageLayout kCmisLayout{"CMIS", {0x18, 0x19, 0x1E}, kShortImage, 6 * kPageSize};
 
-// The upper pages of a full image, in image order, after page 00h.
-constexpr std::uint8_t kSff8636ImagePages[] = {0x01, 0x02, 0x03};
-constexpr std::uint8_t kCmisImagePages[] = {0x01, 0x02, 0x10, 0x11};
+// What `ethtool -m DEV raw on` writes through the kernel's ioctl: SFF-8636 and CMIS modules
+// reported as SFF-8636 give pages 00h-03h (640 bytes); a CMIS module whose driver reports 512
+// bytes gives pages 00h-02h. The 768-byte CMIS layout is the project's own, with pages 10h and
+// 11h of bank 0.
+constexpr std::array<std::uint8_t, 3> kPages01To03{0x01, 0x02, 0x03};
+constexpr std::array<std::uint8_t, 4> kCmisLanePages{0x01, 0x02, 0x10, 0x11};
+constexpr std::array<ImageSize, 2> kSff8472Sizes{{{kShortImage, {}}, {4 * kPageSize, {}}}};
+constexpr std::array<ImageSize, 2> kSff8636Sizes{{{kShortImage, {}}, {5 * kPageSize, kPages01To03}}};
+constexpr std::array<ImageSize, 4> kCmisSizes{{{kShortImage, {}},
+                                               {4 * kPageSize, std::span(kPages01To03).first(2)},
+                                               {5 * kPageSize, kPages01To03},
+                                               {6 * kPageSize, kCmisLanePages}}};
+
+constexpr ImageLayout kSff8472Layout{"SFF-8472", {0x02, 0x03}, kSff8472Sizes};
+constexpr ImageLayout kSff8636Layout{"SFF-8636", {0x0C, 0x0D, 0x11}, kSff8636Sizes};
+constexpr ImageLayout kCmisLayout{"CMIS", {0x18, 0x19, 0x1B, 0x1E}, kCmisSizes};
 
 // Lower-memory status bits that mark a memory without pages.
 constexpr std::size_t kSff8636Status = 2;
@@ -78,17 +96,33 @@ ManagementMemory flatMemory(std::span<const std::uint8_t> bytes) {
   return memory;
 }
 
-ManagementMemory pagedMemory(std::span<const std::uint8_t> image, PageSelect select,
+std::span<const std::uint8_t> laterPagesOf(const ImageLayout& layout, std::size_t size) {
+  const auto found = std::ranges::find(layout.sizes, size, &ImageSize::size);
+  return found == layout.sizes.end() ? std::span<const std::uint8_t>{} : found->laterPages;
+}
+
+// A flat memory has page 00h alone: a page select falls back to it, as on any page it lacks.
+ManagementMemory pagedMemory(std::span<const std::uint8_t> image, PageSelect select, bool flat,
                              std::span<const std::uint8_t> laterPages) {
   ManagementMemory memory(select);
   copyPage(memory.lower(), image, 0);
   copyPage(memory.upper(0), image, 1);
-  const std::size_t pagesInImage = image.size() / kPageSize;
-  for (std::size_t index = 0; index + 2 < pagesInImage && index < laterPages.size(); ++index) {
-    copyPage(memory.upper(laterPages[index]), image, index + 2);
+  if (!flat) {
+    for (std::size_t index = 0; index < laterPages.size(); ++index) {
+      copyPage(memory.upper(laterPages[index]), image, index + 2);
+    }
   }
   memory.checkSelection();
   return memory;
+}
+
+std::string sizeList(const ImageLayout& layout) {
+  std::string list;
+  for (std::size_t index = 0; index < layout.sizes.size(); ++index) {
+    if (index > 0) list += index + 1 == layout.sizes.size() ? " or " : ", ";
+    list += std::to_string(layout.sizes[index].size);
+  }
+  return list;
 }
 
 }  // namespace
@@ -102,9 +136,9 @@ std::string moduleImageProblem(std::span<const std::uint8_t> image) {
            identifierList(kCmisLayout);
   }
   const ImageLayout& layout = layoutOf(standard);
-  if (image.size() != layout.shortSize && image.size() != layout.fullSize) {
+  if (std::ranges::find(layout.sizes, image.size(), &ImageSize::size) == layout.sizes.end()) {
     return "the module image holds " + std::to_string(image.size()) + " bytes, but " + layout.name + " images hold " +
-           std::to_string(layout.shortSize) + " or " + std::to_string(layout.fullSize);
+           sizeList(layout);
   }
   return {};
 }
@@ -136,18 +170,15 @@ PluggableModule::PluggableModule(std::span<const std::uint8_t> image) {
       memories_.memory = flatMemory(image.first(kShortImage));
       if (image.size() > kShortImage) memories_.diagnostics = flatMemory(image.subspan(kShortImage));
       break;
-    case Standard::sff8636: {
-      // A flat memory has page 00h alone: a page select falls back to it, as on any page it lacks.
-      const bool flat = (image[kSff8636Status] & kSff8636FlatMemory) != 0;
-      memories_.memory = pagedMemory(flat ? image.first(kShortImage) : image, PageSelect::page, kSff8636ImagePages);
+    case Standard::sff8636:
+      memories_.memory = pagedMemory(image, PageSelect::page, (image[kSff8636Status] & kSff8636FlatMemory) != 0,
+                                     laterPagesOf(kSff8636Layout, image.size()));
       break;
-    }
     case Standard::cmis:
-    case Standard::unknown: {
-      const bool flat = (image[kCmisMemoryModel] & kCmisFlatMemory) != 0;
-      memories_.memory = pagedMemory(flat ? image.first(kShortImage) : image, PageSelect::bankAndPage, kCmisImagePages);
+    case Standard::unknown:
+      memories_.memory = pagedMemory(image, PageSelect::bankAndPage, (image[kCmisMemoryModel] & kCmisFlatMemory) != 0,
+                                     laterPagesOf(kCmisLayout, image.size()));
       break;
-    }
   }
 }
 

@@ -151,6 +151,7 @@ MODULE_PROTOTYPES: dict[str, tuple[type, tuple[type, ...]]] = {
                                                 ctypes.POINTER(_u32), _bytes, _text_out, _u32)),
     "BravikModule_ReadDiagnostics": (ctypes.c_int32, (_u16, _u8, _u8, _u8, _bytes, _u32, _bytes, _text_out, _u32)),
     "BravikModule_Decode": (_u32, (_bytes, _u32, _text_out, _u32)),
+    "BravikModule_DecodeRead": (_u32, (_bytes, _u32, _bytes, _u32, _u8, _text_out, _u32)),
     "BravikModule_Version": (ctypes.c_char_p, ()),
 }
 

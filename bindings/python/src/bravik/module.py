@@ -2,16 +2,20 @@
 library's reader and decoded by its decoder (libBravikModule.so, BravikModule.dll) into typed
 objects with the fields of the decoder's JSON.
 
-The image has the layout that ``ethtool -m DEV raw on`` writes: SFF-8472 A0h then A2h (512
-bytes, or 256 without diagnostics); SFF-8636 the lower page then pages 00h-03h (640); CMIS the
-lower page then pages 00h, 01h, 02h, 10h, 11h (768); 256 bytes for a flat memory.
+The image has one of the layouts of docs/modules.md, those ``ethtool -m DEV raw on`` writes:
+SFF-8472 A0h then A2h (512 bytes, or 256 without diagnostics); SFF-8636 the lower page then
+pages 00h-03h (640); CMIS the lower page then pages 00h-02h (512), 00h-03h (640) or 00h, 01h,
+02h, 10h, 11h (768); 256 bytes for a flat memory.
 """
 
 from __future__ import annotations
 
 import ctypes
+import dataclasses
 import json
-from dataclasses import dataclass, field, fields, replace
+import types
+import typing
+from dataclasses import dataclass, field
 from typing import TYPE_CHECKING, Any
 
 from ._library import load_module
@@ -50,6 +54,8 @@ class LaneDiagnostics:
     tx_bias_ma: float | None
     tx_power_mw: float | None
     rx_power_mw: float | None
+    tx_power_dbm: float | None = None
+    rx_power_dbm: float | None = None
 
 
 @dataclass(frozen=True)
@@ -74,6 +80,8 @@ class Thresholds:
     tx_bias_ma: Limits | None
     tx_power_mw: Limits | None
     rx_power_mw: Limits | None
+    tx_power_dbm: Limits | None = None
+    rx_power_dbm: Limits | None = None
 
 
 @dataclass(frozen=True)
@@ -99,9 +107,82 @@ class Flags:
 
 
 @dataclass(frozen=True)
+class LaneStatus:
+    """A lane's signal flags (None where the module does not advertise them) and, CMIS only,
+    its data path state ("activated", ...)."""
+
+    tx_fault: bool | None
+    tx_los: bool | None
+    tx_cdr_lol: bool | None
+    rx_los: bool | None
+    rx_cdr_lol: bool | None
+    data_path_state: str | None
+
+
+@dataclass(frozen=True)
+class Status:
+    """SFF-8472 0xA2 byte 110, the status/control byte."""
+
+    tx_disable: bool
+    soft_tx_disable: bool
+    rate_select_1: bool
+    rate_select_0: bool
+    soft_rate_select: bool
+    tx_fault: bool
+    rx_los: bool
+    data_ready: bool
+
+
+@dataclass(frozen=True)
+class Power:
+    power_class: int | None
+    max_power_w: float | None
+    low_power_mode: bool | None
+    power_override: bool | None
+
+
+@dataclass(frozen=True)
+class DeviceTechnology:
+    """SFF-8636 page 00h byte 147."""
+
+    transmitter: str
+    wavelength_control: bool
+    cooled: bool
+    apd_detector: bool
+    tunable: bool
+
+
+@dataclass(frozen=True)
+class ModuleFlags:
+    module_state_changed: bool
+    module_firmware_fault: bool
+    data_path_firmware_fault: bool
+
+
+@dataclass(frozen=True)
+class Application:
+    """A CMIS application advertisement: SFF-8024 interface codes, lane counts, the lanes it
+    may start at (bit n: lane n + 1)."""
+
+    host_interface: int
+    media_interface: int
+    host_lane_count: int
+    media_lane_count: int
+    host_lane_assignment: int
+    media_lane_assignment: int | None
+
+
+@dataclass(frozen=True)
+class Firmware:
+    active: str
+    inactive: str | None
+
+
+@dataclass(frozen=True)
 class Module:
-    """A decoded module: the fields of the decoder's JSON, None where the module has none.
-    ``json`` is the decoder's text and ``image`` the bytes it decoded."""
+    """A decoded module: every member of the decoder's JSON (docs/modules.md), None where the
+    module has none or its standard has no such member. ``json`` is the decoder's text and
+    ``image`` the bytes it decoded."""
 
     type: str
     identifier: int
@@ -115,6 +196,24 @@ class Module:
     flags: Flags | None
     json: str = field(repr=False)
     image: bytes = field(repr=False)
+    description: str | None = None
+    checksums: dict[str, bool] | None = None
+    lane_count: int | None = None
+    calibration: str | None = None
+    flat_memory: bool | None = None
+    cmis_revision: str | None = None
+    connector_name: str | None = None
+    layout: str | None = None
+    lane_status: tuple[LaneStatus, ...] = ()
+    status: Status | None = None
+    power: Power | None = None
+    device_technology: DeviceTechnology | None = None
+    media_interface_technology: int | None = None
+    module_state: str | None = None
+    module_flags: ModuleFlags | None = None
+    media_type: int | None = None
+    applications: tuple[Application, ...] | None = None
+    firmware: Firmware | None = None
     # What the read through the board found: the pages of the layout the image lacks, and whether
     # the board powers the module (None for an image decoded from elsewhere). An unpowered
     # module's flags are None and so is every diagnostics value (its lanes kept): what its memory
@@ -138,54 +237,52 @@ class ModuleError(BravikError):
         return (type(self), (self.detail, self.slot, self.image, self.missing_pages))
 
 
-def _members(cls: type, data: Any) -> Any:
-    if not isinstance(data, dict):
+def _built(kind: Any, data: Any) -> Any:
+    """`data` (the decoder's JSON) as the type `kind`: dataclasses member by member, tuples item
+    by item, None as None."""
+    if data is None:
         return None
-    return cls(**{name: data.get(name) for name in cls.__dataclass_fields__})
+    arguments = typing.get_args(kind)
+    if typing.get_origin(kind) in (types.UnionType, typing.Union):
+        return _built(next(argument for argument in arguments if argument is not type(None)), data)
+    if typing.get_origin(kind) is tuple:
+        return tuple(_built(arguments[0], item) for item in data)
+    if dataclasses.is_dataclass(kind):
+        hints = typing.get_type_hints(kind)
+        return kind(**{item.name: _built(hints[item.name], data.get(item.name))
+                       for item in dataclasses.fields(kind) if item.name in data})
+    return data
 
 
-def _typed(cls: type, data: Any) -> Any:
-    return None if data is None else _members(cls, data)
-
-
-def decode_json(image: bytes) -> str:
+def decode_json(image: bytes, missing_pages: tuple[int, ...] | None = None, powered: bool | None = None) -> str:
     """The decoder's JSON text for `image`: never fails; an image it cannot decode gives an
-    object with "error"."""
+    object with "error". With `powered` (what a read through the board found, with its
+    `missing_pages`), BravikModule_DecodeRead's text, as ``bravik module --json`` writes it."""
     library = load_module()
     source = (ctypes.c_uint8 * max(len(image), 1)).from_buffer_copy(image or b"\0")
+    pages = bytes(missing_pages or ())
+    missing = (ctypes.c_uint8 * max(len(pages), 1)).from_buffer_copy(pages or b"\0")
     capacity = _JSON_CAPACITY
     while True:
         text = ctypes.create_string_buffer(capacity)
-        length = library.BravikModule_Decode(source, len(image), text, capacity)
+        if powered is None:
+            length = library.BravikModule_Decode(source, len(image), text, capacity)
+        else:
+            length = library.BravikModule_DecodeRead(source, len(image), missing, len(pages), int(powered), text,
+                                                     capacity)
         if length < capacity:
             return text.value.decode("utf-8", "replace")
         capacity = length + 1
 
 
-def decode(image: bytes) -> Module:
-    """The typed description of `image`; raises ModuleError when the decoder cannot read it."""
-    text = decode_json(image)
+def decode(image: bytes, missing_pages: tuple[int, ...] | None = None, powered: bool | None = None) -> Module:
+    """The typed description of `image` (and of what a read found, as decode_json takes it);
+    raises ModuleError when the decoder cannot read it."""
+    text = decode_json(image, missing_pages, powered)
     data = json.loads(text)
     if "error" in data:
         raise ModuleError(data["error"], image=bytes(image))
-    diagnostics = data.get("diagnostics")
-    flags = data.get("flags")
-    thresholds = data.get("thresholds")
-    return Module(
-        type=data["type"], identifier=data["identifier"], connector=data.get("connector"),
-        vendor=_members(Vendor, data.get("vendor") or {}),
-        wavelength_nm=data.get("wavelength_nm"), nominal_bit_rate_mbd=data.get("nominal_bit_rate_mbd"),
-        checksums_ok=data.get("checksums_ok"),
-        diagnostics=None if diagnostics is None else Diagnostics(
-            diagnostics.get("temperature_c"), diagnostics.get("supply_v"),
-            tuple(_members(LaneDiagnostics, lane) for lane in diagnostics.get("lanes") or ())),
-        thresholds=None if thresholds is None else Thresholds(
-            **{name: _typed(Limits, thresholds.get(name)) for name in Thresholds.__dataclass_fields__}),
-        flags=None if flags is None else Flags(
-            _typed(FlagSet, flags.get("temperature_c")), _typed(FlagSet, flags.get("supply_v")),
-            tuple(LaneFlags(**{name: _typed(FlagSet, lane.get(name)) for name in LaneFlags.__dataclass_fields__})
-                  for lane in flags.get("lanes") or ())),
-        json=text, image=bytes(image))
+    return _built(Module, {**data, "json": text, "image": bytes(image)})
 
 
 def read_image(board: Board, memory_device: int = MEMORY_DEVICE, diagnostics_device: int = DIAGNOSTICS_DEVICE,
@@ -221,10 +318,5 @@ def read_module(board: Board, memory_device: int = MEMORY_DEVICE, diagnostics_de
                 *, allow_partial: bool = False) -> Module:
     """The module read through the board and decoded, with what the read found."""
     image, missing, powered = read_image(board, memory_device, diagnostics_device, allow_partial=allow_partial)
-    module = replace(decode(image), missing_pages=missing, powered=powered)
-    if powered or module.diagnostics is None:
-        return module
-    # No measurement: every value None, the lanes kept (as the CLI shows it), no flags.
-    lanes = tuple(replace(lane, **{item.name: None for item in fields(lane)}) for lane in module.diagnostics.lanes)
-    return replace(module, diagnostics=replace(module.diagnostics, temperature_c=None, supply_v=None, lanes=lanes),
-                   flags=None)
+    # The decoder shows an unpowered module without measurements, as the CLI does.
+    return decode(image, missing, powered)

@@ -6,6 +6,7 @@
 #include <CLI/CLI.hpp>
 
 #include "BravikModule.h"
+#include "bravik_module/decode.h"
 #include "command_line/validators.h"
 
 namespace bravik::cli {
@@ -14,17 +15,6 @@ namespace {
 // The module sits in the position of bank 0: its VCC is the module's supply.
 constexpr std::uint8_t kSupplyBank = 0;
 constexpr std::size_t kMessageCapacity = 256;
-constexpr std::size_t kInitialJsonCapacity = 4096;
-
-// Every value null, the objects and lanes kept: an unpowered module keeps its lane count and
-// columns, and shows no measurement.
-void withoutValues(nlohmann::ordered_json& values) {
-  if (!values.is_structured()) {
-    values = nullptr;
-    return;
-  }
-  for (auto& value : values) withoutValues(value);
-}
 
 std::string onBoard(const ConnectedSlot& slot) {
   return " on board " + slot.board() + " (slot " + std::to_string(slot.number()) + ")";
@@ -76,41 +66,8 @@ void ModuleMemory::refresh() {
 
 std::string ModuleMemory::problem() const { return partial_ ? "module " + message_ + onBoard(slot_) : std::string{}; }
 
-std::string ModuleMemory::json() const {
-  std::string json(kInitialJsonCapacity, '\0');
-  for (;;) {
-    const std::uint32_t length = BravikModule_Decode(image_.data(), static_cast<std::uint32_t>(image_.size()),
-                                                     json.data(), static_cast<std::uint32_t>(json.size()));
-    if (length < json.size()) {
-      json.resize(length);
-      return json;
-    }
-    json.assign(static_cast<std::size_t>(length) + 1, '\0');
-  }
-}
+module::Decoded ModuleMemory::decoded() const { return module::decodeModule(image_, {missingPages_, powered_}); }
 
-std::string ModuleMemory::outcomeJson() const {
-  std::string text = json();
-  // Ordered: the decoder's members keep the decoder's order.
-  nlohmann::ordered_json decoded = nlohmann::ordered_json::parse(text, nullptr, false);
-  if (!decoded.is_object() || decoded.contains("error")) return text;
-  if (powered_) {
-    // The decoder's text as it stands, the read's members after its own.
-    text.pop_back();
-    return text + R"(,"missing_pages":)" + nlohmann::json(missingPages_).dump() + R"(,"powered":true})";
-  }
-  decoded["missing_pages"] = missingPages_;
-  decoded["powered"] = false;
-  if (const auto diagnostics = decoded.find("diagnostics"); diagnostics != decoded.end()) {
-    withoutValues(*diagnostics);
-  }
-  decoded["flags"] = nullptr;
-  return decoded.dump();
-}
-
-nlohmann::json ModuleMemory::decoded() const {
-  // The decoder writes valid JSON; a broken text would show as a decode error, never as values.
-  return nlohmann::json::parse(outcomeJson(), nullptr, false);
-}
+std::string ModuleMemory::json() const { return module::moduleJson(module::decodeModule(image_)); }
 
 }  // namespace bravik::cli

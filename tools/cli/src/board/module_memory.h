@@ -1,6 +1,6 @@
 // The module in the board, read through the module library's reader (BravikModule_ReadImage):
 // its whole image, its live diagnostics again, what the read could not confirm, and the
-// decoder's JSON with the read's outcome beside it. A failure becomes a BoardError that names the
+// module decoded with the read's outcome. A failure becomes a BoardError that names the
 // board.
 #pragma once
 
@@ -8,9 +8,8 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
 #include "board/connected_slot.h"
+#include "bravik_module/module_model.h"
 
 namespace CLI {
 class App;
@@ -45,14 +44,13 @@ class ModuleMemory {
   // The board gives the module a supply (its VCC reads 0.5 V or more).
   [[nodiscard]] bool powered() const { return powered_; }
 
-  // The decoder's JSON text of the image as it stands.
+  // The image as it stands decoded with what the read found: "missing_pages" (page numbers)
+  // and "powered"; an unpowered module shows no measurement (its diagnostics values and flags
+  // null, lanes kept): what `bravik module` shows.
+  [[nodiscard]] module::Decoded decoded() const;
+  // The decoder's JSON text of the image alone, as BravikModule_Decode gives it (flags as the
+  // memory holds them, whatever the supply).
   [[nodiscard]] std::string json() const;
-  // The same with the read's outcome added after the decoder's members: "missing_pages" (page
-  // numbers) and "powered". An unpowered module's "flags" are null and every value of its
-  // "diagnostics" (lanes kept), since what its memory shows is no measurement. An error object of
-  // the decoder stays as it is.
-  [[nodiscard]] std::string outcomeJson() const;
-  [[nodiscard]] nlohmann::json decoded() const;
 
  private:
   const ConnectedSlot& slot_;

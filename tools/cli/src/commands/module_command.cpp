@@ -7,6 +7,7 @@
 #include <string>
 
 #include "board/module_memory.h"
+#include "bravik_module/decode.h"
 #include "command_line/command_line.h"
 #include "format/module_report.h"
 #include "terminal/terminal.h"
@@ -47,13 +48,12 @@ void runModule(ConnectedSlot& slot, const ModuleOptions& options) {
     if (memory.partial()) throw PartialResult(memory.problem());
     return;
   }
-  const std::string json = memory.outcomeJson();
-  const nlohmann::json decoded = memory.decoded();
-  if (options.json) std::cout << json << '\n';
+  const module::Decoded decoded = memory.decoded();
+  if (options.json) std::cout << module::moduleJson(decoded) << '\n';
   const std::string error = moduleDecodeError(decoded);
   if (!error.empty()) throw BoardError(error + " (module on board " + slot.board() + "; --raw FILE keeps its image)");
   if (!options.json) {
-    std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(decoded);
+    std::cout << "Module on board " << slot.board() << "\n\n" << moduleReport(std::get<module::Module>(decoded));
     if (!memory.powered()) {
       std::cout << "\nThe module supply is off (VCC below 0.5 V): the module answers, but shows no measurements.\n";
     }

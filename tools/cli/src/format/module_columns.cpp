@@ -5,37 +5,33 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <optional>
 #include <string_view>
 
 namespace bravik::cli {
 namespace {
-
-using Json = nlohmann::json;
 
 constexpr double kMissing = std::numeric_limits<double>::quiet_NaN();
 constexpr std::size_t kNumberBufferSize = 64;
 constexpr std::size_t kColumnWidth = 10;  // "L1 TX mW" and "-40.1234" with a gap
 
 struct LaneQuantity {
-  std::string_view key;    // in the decoder's JSON and, after "laneN_", in the CSV
+  std::string_view key;    // in the CSV after "laneN_", as in the decoder's JSON
   std::string_view label;  // on the display
   std::string_view unit;
   int decimals;
+  std::optional<double> module::LaneMonitors::*value;
 };
 
 constexpr std::array<LaneQuantity, 3> kLaneQuantities = {{
-    {"tx_bias_ma", "TX bias", "mA", 3},
-    {"tx_power_mw", "TX power", "mW", 4},
-    {"rx_power_mw", "RX power", "mW", 4},
+    {"tx_bias_ma", "TX bias", "mA", 3, &module::LaneMonitors::txBiasMa},
+    {"tx_power_mw", "TX power", "mW", 4, &module::LaneMonitors::txPowerMw},
+    {"rx_power_mw", "RX power", "mW", 4, &module::LaneMonitors::rxPowerMw},
 }};
 constexpr int kTemperatureDecimals = 2;
 constexpr int kSupplyDecimals = 4;
 
-double numberAt(const Json& object, std::string_view key) {
-  if (!object.is_object()) return kMissing;
-  const auto found = object.find(key);
-  return found != object.end() && found->is_number() ? found->get<double>() : kMissing;
-}
+double valueOr(const std::optional<double>& value) { return value.value_or(kMissing); }
 
 std::string shortest(double value) {
   if (!std::isfinite(value)) return "";
@@ -58,19 +54,17 @@ std::string padLeft(std::string text) {
 
 }  // namespace
 
-ModuleSample moduleSampleOf(const Json& decoded) {
+ModuleSample moduleSampleOf(const module::Decoded& decoded) {
   ModuleSample sample{kMissing, kMissing, {}};
-  if (!decoded.is_object()) return sample;
-  const auto diagnostics = decoded.find("diagnostics");
-  if (diagnostics == decoded.end() || !diagnostics->is_object()) return sample;
-  sample.temperatureC = numberAt(*diagnostics, "temperature_c");
-  sample.supplyV = numberAt(*diagnostics, "supply_v");
-  const auto lanes = diagnostics->find("lanes");
-  if (lanes == diagnostics->end() || !lanes->is_array()) return sample;
-  for (const Json& lane : *lanes) {
+  const auto* decodedModule = std::get_if<module::Module>(&decoded);
+  if (decodedModule == nullptr || !decodedModule->diagnostics) return sample;
+  const module::Diagnostics& diagnostics = *decodedModule->diagnostics;
+  sample.temperatureC = valueOr(diagnostics.temperatureC);
+  sample.supplyV = valueOr(diagnostics.supplyV);
+  for (const module::LaneMonitors& lane : diagnostics.lanes) {
     LaneValues values{};
     for (std::size_t index = 0; index < kLaneQuantities.size(); ++index) {
-      values[index] = numberAt(lane, kLaneQuantities[index].key);
+      values[index] = valueOr(lane.*kLaneQuantities[index].value);
     }
     sample.lanes.push_back(values);
   }

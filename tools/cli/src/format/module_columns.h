@@ -1,5 +1,5 @@
 // The module's live values as `bravik monitor --module` samples them: temperature, supply and,
-// per lane, laser bias, transmit and receive power, taken from the decoder's JSON; their CSV
+// per lane, laser bias, transmit and receive power, taken from the decoded module; their CSV
 // columns, named with their units (module_temperature_c, module_supply_v, lane1_tx_bias_ma, ...),
 // and their rows and columns on the display.
 #pragma once
@@ -9,8 +9,7 @@
 #include <string>
 #include <vector>
 
-#include <nlohmann/json.hpp>
-
+#include "bravik_module/module_model.h"
 #include "format/text_table.h"
 
 namespace bravik::cli {
@@ -25,7 +24,7 @@ struct ModuleSample {
   std::vector<LaneValues> lanes;
 };
 
-[[nodiscard]] ModuleSample moduleSampleOf(const nlohmann::json& decoded);
+[[nodiscard]] ModuleSample moduleSampleOf(const module::Decoded& decoded);
 
 // ",module_temperature_c,module_supply_v,lane1_tx_bias_ma,lane1_tx_power_mw,lane1_rx_power_mw,..."
 [[nodiscard]] std::string moduleCsvHeader(std::size_t laneCount);

@@ -2,163 +2,253 @@
 
 #include <array>
 #include <cstdio>
+#include <optional>
 #include <string_view>
 #include <vector>
 
+#include "bravik_module/decode.h"
 #include "format/text_table.h"
 
 namespace bravik::cli {
 namespace {
 
-using Json = nlohmann::json;
+using module::FlagSet;
+using module::Limits;
+using module::Module;
 
 constexpr std::size_t kFormatBufferSize = 64;
 constexpr const char* kMissing = "-";
 
-// A quantity of the diagnostics: its key in the JSON, its row label and the decimals that show the
-// standards' resolution (1/256 degree, 100 microvolts, 2 microamperes, 0.1 microwatts).
+std::string fixed(const std::optional<double>& value, int decimals) {
+  if (!value) return kMissing;
+  std::array<char, kFormatBufferSize> text{};
+  std::snprintf(text.data(), text.size(), "%.*f", decimals, *value);
+  return text.data();
+}
+
+std::string textOr(const std::string& text) { return text.empty() ? kMissing : text; }
+std::string textOr(const std::optional<std::string>& text) { return text ? textOr(*text) : kMissing; }
+
+std::string hexOf(unsigned value) {
+  std::array<char, kFormatBufferSize> text{};
+  std::snprintf(text.data(), text.size(), "0x%02X", value);
+  return text.data();
+}
+
+std::string yesNo(const std::optional<bool>& value) {
+  if (!value) return kMissing;
+  return *value ? "yes" : "no";
+}
+
+// A quantity of the diagnostics: its row label, the decimals that show the standards' resolution
+// (1/256 degree, 100 microvolts, 2 microamperes, 0.1 microwatts, 0.01 dB), and where it lives.
 struct Quantity {
-  std::string_view key;
   std::string_view label;
   int decimals;
-  bool perLane;
+  std::optional<double> module::Diagnostics::*moduleValue;
+  std::optional<double> module::LaneMonitors::*laneValue;
+  std::optional<Limits> module::Thresholds::*limits;
+  std::optional<FlagSet> module::Flags::*moduleFlags;
+  std::optional<FlagSet> module::LaneFlags::*laneFlags;
 };
 
-constexpr std::array<Quantity, 5> kQuantities = {{
-    {"temperature_c", "Temperature (C)", 2, false},
-    {"supply_v", "Supply (V)", 4, false},
-    {"tx_bias_ma", "TX bias (mA)", 3, true},
-    {"tx_power_mw", "TX power (mW)", 4, true},
-    {"rx_power_mw", "RX power (mW)", 4, true},
+constexpr std::array<Quantity, 7> kQuantities = {{
+    {"Temperature (C)", 2, &module::Diagnostics::temperatureC, nullptr, &module::Thresholds::temperatureC,
+     &module::Flags::temperatureC, nullptr},
+    {"Supply (V)", 4, &module::Diagnostics::supplyV, nullptr, &module::Thresholds::supplyV, &module::Flags::supplyV,
+     nullptr},
+    {"TX bias (mA)", 3, nullptr, &module::LaneMonitors::txBiasMa, &module::Thresholds::txBiasMa, nullptr,
+     &module::LaneFlags::txBiasMa},
+    {"TX power (mW)", 4, nullptr, &module::LaneMonitors::txPowerMw, &module::Thresholds::txPowerMw, nullptr,
+     &module::LaneFlags::txPowerMw},
+    {"TX power (dBm)", 2, nullptr, &module::LaneMonitors::txPowerDbm, &module::Thresholds::txPowerDbm, nullptr,
+     &module::LaneFlags::txPowerMw},
+    {"RX power (mW)", 4, nullptr, &module::LaneMonitors::rxPowerMw, &module::Thresholds::rxPowerMw, nullptr,
+     &module::LaneFlags::rxPowerMw},
+    {"RX power (dBm)", 2, nullptr, &module::LaneMonitors::rxPowerDbm, &module::Thresholds::rxPowerDbm, nullptr,
+     &module::LaneFlags::rxPowerMw},
 }};
 
 // The thresholds, in the order of their columns, with the mark of a set flag.
 struct Limit {
-  std::string_view key;
   std::string_view heading;
   std::string_view mark;
+  double Limits::*value;
+  bool FlagSet::*flag;
 };
 
 constexpr std::array<Limit, 4> kLimits = {{
-    {"low_alarm", "Low alarm", "LA"},
-    {"low_warning", "Low warn", "LW"},
-    {"high_warning", "High warn", "HW"},
-    {"high_alarm", "High alarm", "HA"},
+    {"Low alarm", "LA", &Limits::lowAlarm, &FlagSet::lowAlarm},
+    {"Low warn", "LW", &Limits::lowWarning, &FlagSet::lowWarning},
+    {"High warn", "HW", &Limits::highWarning, &FlagSet::highWarning},
+    {"High alarm", "HA", &Limits::highAlarm, &FlagSet::highAlarm},
 }};
 
-const Json& member(const Json& object, std::string_view key) {
-  static const Json kNull;
-  if (!object.is_object()) return kNull;
-  const auto found = object.find(key);
-  return found == object.end() ? kNull : *found;
-}
-
-std::string fixed(const Json& value, int decimals) {
-  if (!value.is_number()) return kMissing;
-  std::array<char, kFormatBufferSize> text{};
-  std::snprintf(text.data(), text.size(), "%.*f", decimals, value.get<double>());
-  return text.data();
-}
-
-std::string textOf(const Json& value) {
-  if (value.is_string()) {
-    const auto text = value.get<std::string>();
-    return text.empty() ? kMissing : text;
-  }
-  if (value.is_number_integer()) return std::to_string(value.get<std::int64_t>());
-  if (value.is_number()) return fixed(value, 1);
-  return kMissing;
-}
-
-std::string hexOf(const Json& value) {
-  if (!value.is_number_integer()) return kMissing;
-  std::array<char, kFormatBufferSize> text{};
-  std::snprintf(text.data(), text.size(), "0x%02llX", static_cast<unsigned long long>(value.get<std::int64_t>()));
-  return text.data();
-}
-
-// The value with the marks of its set flags: "6.100 HW".
-std::string markedValue(const Json& value, const Json& flags, int decimals) {
+// The value with the marks of its set flags: "6.100 HW"; `anySet` learns of a mark.
+std::string markedValue(const std::optional<double>& value, const std::optional<FlagSet>& flags, int decimals,
+                        bool& anySet) {
   std::string text = fixed(value, decimals);
+  if (!flags) return text;
   for (const Limit& limit : kLimits) {
-    if (member(flags, limit.key) == true) text += " " + std::string(limit.mark);
+    if ((*flags).*limit.flag) {
+      text += " " + std::string(limit.mark);
+      anySet = true;
+    }
   }
   return text;
 }
 
-std::string checksumsText(const Json& ok) {
-  if (ok.is_boolean()) return ok.get<bool>() ? "ok" : "FAILED";
-  return "not checked";
+// "ok", "FAILED: base, page_01h" or "not checked".
+std::string checksumsText(const Module& module) {
+  const auto ok = module.checksumsOk();
+  if (!ok) return "not checked";
+  if (*ok) return "ok";
+  std::string failed;
+  for (const auto& check : module.checksums) {
+    if (!check.matches) failed += (failed.empty() ? "" : ", ") + check.name;
+  }
+  return "FAILED: " + failed;
 }
 
-std::string identification(const Json& decoded) {
-  const Json& vendor = member(decoded, "vendor");
-  const Json& wavelength = member(decoded, "wavelength_nm");
-  const Json& bitRate = member(decoded, "nominal_bit_rate_mbd");
+std::string powerText(const module::Power& power) {
+  std::string text = power.powerClass ? "class " + std::to_string(*power.powerClass) : std::string(kMissing);
+  if (power.maxPowerW) text += ", " + fixed(power.maxPowerW, 2) + " W max";
+  if (power.lowPowerMode) text += *power.lowPowerMode ? ", low power mode" : ", high power allowed";
+  if (power.powerOverride && *power.powerOverride) text += ", power override";
+  return text;
+}
+
+std::string identification(const Module& module) {
+  const auto& vendor = module.vendor;
   std::vector<TableRow> rows = {
-      {"Type", textOf(member(decoded, "type"))},
-      {"Identifier", hexOf(member(decoded, "identifier"))},
-      {"Connector", hexOf(member(decoded, "connector"))},
-      {"Vendor", textOf(member(vendor, "name"))},
-      {"Vendor OUI", textOf(member(vendor, "oui"))},
-      {"Part number", textOf(member(vendor, "part_number"))},
-      {"Revision", textOf(member(vendor, "revision"))},
-      {"Serial number", textOf(member(vendor, "serial_number"))},
-      {"Date code", textOf(member(vendor, "date_code"))},
-      {"Wavelength", wavelength.is_number() ? fixed(wavelength, 2) + " nm" : kMissing},
-      {"Nominal bit rate", bitRate.is_number() ? textOf(bitRate) + " MBd" : kMissing},
-      {"Checksums", checksumsText(member(decoded, "checksums_ok"))},
+      {"Type", std::string(module::standardName(module.standard))},
+      {"Identifier", hexOf(module.identifier) + " (" + module.description + ")"},
+      {"Connector", hexOf(module.connector) + " (" + module.connectorName + ")"},
+      {"Vendor", textOr(vendor.name)},
+      {"Vendor OUI", textOr(vendor.oui)},
+      {"Part number", textOr(vendor.partNumber)},
+      {"Revision", textOr(vendor.revision)},
+      {"Serial number", textOr(vendor.serialNumber)},
+      {"Date code", textOr(vendor.dateCode)},
+      {"Wavelength", module.wavelengthNm ? fixed(module.wavelengthNm, 2) + " nm" : kMissing},
+      {"Nominal bit rate",
+       module.nominalBitRateMbd ? std::to_string(*module.nominalBitRateMbd) + " MBd" : std::string(kMissing)},
   };
+  if (module.deviceTechnology) rows.push_back({"Transmitter", module.deviceTechnology->transmitter});
+  if (module.mediaInterfaceTechnology) {
+    rows.push_back({"Media technology", hexOf(*module.mediaInterfaceTechnology)});
+  }
+  if (module.cmisRevision) rows.push_back({"CMIS revision", *module.cmisRevision});
+  if (module.moduleState) rows.push_back({"Module state", *module.moduleState});
+  if (module.firmware) {
+    rows.push_back(
+        {"Firmware", module.firmware->active + " active, " + textOr(module.firmware->inactive) + " inactive"});
+  }
+  if (module.power) rows.push_back({"Power", powerText(*module.power)});
+  if (module.status) {
+    const auto& status = *module.status;
+    rows.push_back({"Status", std::string(status.dataReady ? "data ready" : "data not ready") +
+                                  (status.txDisable || status.softTxDisable ? ", TX disabled" : "") +
+                                  (status.txFault ? ", TX fault" : "") + (status.rxLos ? ", RX LOS" : "")});
+  }
+  rows.push_back({"Checksums", checksumsText(module)});
+  if (!module.missingPages.empty()) {
+    std::string pages;
+    for (const auto& page : module.missingPages) pages += (pages.empty() ? "" : ", ") + page;
+    rows.push_back({"Missing pages", pages});
+  }
   return formatTable(rows, {Align::left, Align::left});
 }
 
-std::string diagnosticsTable(const Json& decoded) {
-  const Json& diagnostics = member(decoded, "diagnostics");
-  const Json& thresholds = member(decoded, "thresholds");
-  const Json& flags = member(decoded, "flags");
-  const Json& lanes = member(diagnostics, "lanes");
-  const Json& laneFlags = member(flags, "lanes");
-  const std::size_t laneCount = lanes.is_array() ? lanes.size() : 0;
+std::string diagnosticsTable(const Module& module) {
+  const auto& diagnostics = *module.diagnostics;
+  const module::Thresholds thresholds = module.thresholds.value_or(module::Thresholds{});
+  const module::Flags flags = module.flags.value_or(module::Flags{});
+  const std::size_t laneCount = diagnostics.lanes.size();
 
   TableRow heading = {"Diagnostics", "Module"};
   for (std::size_t lane = 1; lane <= laneCount; ++lane) heading.push_back("Lane " + std::to_string(lane));
   for (const Limit& limit : kLimits) heading.emplace_back(limit.heading);
   std::vector<TableRow> rows = {heading};
 
+  bool anyFlagSet = false;
   for (const Quantity& quantity : kQuantities) {
     TableRow row = {std::string(quantity.label)};
-    if (quantity.perLane) {
+    if (quantity.laneValue != nullptr) {
       row.emplace_back("");
       for (std::size_t lane = 0; lane < laneCount; ++lane) {
-        const Json& flagsOfLane = laneFlags.is_array() && lane < laneFlags.size() ? laneFlags[lane] : Json();
+        const std::optional<FlagSet> laneFlags =
+            lane < flags.lanes.size() ? flags.lanes[lane].*quantity.laneFlags : std::nullopt;
         row.push_back(
-            markedValue(member(lanes[lane], quantity.key), member(flagsOfLane, quantity.key), quantity.decimals));
+            markedValue(diagnostics.lanes[lane].*quantity.laneValue, laneFlags, quantity.decimals, anyFlagSet));
       }
     } else {
-      row.push_back(markedValue(member(diagnostics, quantity.key), member(flags, quantity.key), quantity.decimals));
+      row.push_back(
+          markedValue(diagnostics.*quantity.moduleValue, flags.*quantity.moduleFlags, quantity.decimals, anyFlagSet));
       row.insert(row.end(), laneCount, "");
     }
-    const Json& limits = member(thresholds, quantity.key);
-    for (const Limit& limit : kLimits) row.push_back(fixed(member(limits, limit.key), quantity.decimals));
+    const std::optional<Limits>& limits = thresholds.*quantity.limits;
+    for (const Limit& limit : kLimits) {
+      row.push_back(limits ? fixed((*limits).*limit.value, quantity.decimals) : std::string(kMissing));
+    }
     rows.push_back(std::move(row));
   }
   std::vector<Align> alignment(rows.front().size(), Align::right);
   alignment.front() = Align::left;
-  return formatTable(rows, alignment) + "Flags set: LA low alarm, LW low warning, HW high warning, HA high alarm\n";
+  std::string table = formatTable(rows, alignment);
+  if (anyFlagSet) table += "Flags set: LA low alarm, LW low warning, HW high warning, HA high alarm\n";
+  return table;
+}
+
+// The lanes' signal flags and data path states, a column per lane; rows the module does not
+// advertise for any lane are left out.
+std::string laneStatusTable(const Module& module) {
+  struct Signal {
+    std::string_view label;
+    std::optional<bool> module::LaneStatus::*flag;
+  };
+  constexpr std::array<Signal, 5> kSignals = {{{"TX fault", &module::LaneStatus::txFault},
+                                               {"TX LOS", &module::LaneStatus::txLos},
+                                               {"TX CDR LOL", &module::LaneStatus::txCdrLol},
+                                               {"RX LOS", &module::LaneStatus::rxLos},
+                                               {"RX CDR LOL", &module::LaneStatus::rxCdrLol}}};
+  const auto& lanes = module.laneStatus;
+  TableRow heading = {"Lane status"};
+  for (std::size_t lane = 1; lane <= lanes.size(); ++lane) heading.push_back("Lane " + std::to_string(lane));
+  std::vector<TableRow> rows = {heading};
+  for (const Signal& signal : kSignals) {
+    TableRow row = {std::string(signal.label)};
+    bool advertised = false;
+    for (const auto& lane : lanes) {
+      row.push_back(yesNo(lane.*signal.flag));
+      advertised = advertised || (lane.*signal.flag).has_value();
+    }
+    if (advertised) rows.push_back(std::move(row));
+  }
+  TableRow states = {"Data path"};
+  bool anyState = false;
+  for (const auto& lane : lanes) {
+    states.push_back(textOr(lane.dataPathState));
+    anyState = anyState || lane.dataPathState.has_value();
+  }
+  if (anyState) rows.push_back(std::move(states));
+  if (rows.size() == 1) return "";
+  std::vector<Align> alignment(heading.size(), Align::right);
+  alignment.front() = Align::left;
+  return "\n" + formatTable(rows, alignment);
 }
 
 }  // namespace
 
-std::string moduleDecodeError(const Json& decoded) {
-  const Json& error = member(decoded, "error");
-  if (error.is_string()) return error.get<std::string>();
-  return decoded.is_object() ? "" : "the module decoder gave no JSON object";
+std::string moduleDecodeError(const module::Decoded& decoded) {
+  const auto* error = std::get_if<module::DecodeError>(&decoded);
+  return error == nullptr ? "" : error->error;
 }
 
-std::string moduleReport(const Json& decoded) {
-  std::string report = identification(decoded) + "\n";
-  if (member(decoded, "diagnostics").is_null()) return report + "Diagnostics: not implemented by the module\n";
-  return report + diagnosticsTable(decoded);
+std::string moduleReport(const Module& module) {
+  std::string report = identification(module) + "\n";
+  if (!module.diagnostics) return report + "Diagnostics: not implemented by the module\n";
+  return report + diagnosticsTable(module) + laneStatusTable(module);
 }
 
 }  // namespace bravik::cli

@@ -1,19 +1,21 @@
-// What `bravik module` shows of the module decoder's JSON: the identification, then the
+// What `bravik module` shows of a decoded module: the identification (form factor, connector
+// and technology by name, power, firmware and state where the standard has them), then the
 // diagnostics as one table, a row per quantity (temperature and supply in the Module column, the
-// lane quantities one column per lane), the thresholds beside each, and a value whose alarm or
-// warning flag is set marked after it.
+// lane quantities one column per lane, optical power in mW and in dBm), the thresholds beside
+// each, a value whose alarm or warning flag is set marked after it, and the lanes' signal flags
+// and states.
 #pragma once
 
 #include <string>
 
-#include <nlohmann/json.hpp>
+#include "bravik_module/module_model.h"
 
 namespace bravik::cli {
 
-// The decoder's "error" text, or empty when the object decodes a module.
-[[nodiscard]] std::string moduleDecodeError(const nlohmann::json& decoded);
+// The decoder's error text, or empty when it decoded a module.
+[[nodiscard]] std::string moduleDecodeError(const module::Decoded& decoded);
 
-// The report, lines ending in newlines; `decoded` is the decoder's JSON of a module (no "error").
-[[nodiscard]] std::string moduleReport(const nlohmann::json& decoded);
+// The report, lines ending in newlines.
+[[nodiscard]] std::string moduleReport(const module::Module& module);
 
 }  // namespace bravik::cli

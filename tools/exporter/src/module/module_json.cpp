@@ -1,102 +1,77 @@
 #include "module/module_json.h"
 
-#include <array>
-#include <optional>
+#include "bravik_module/decode.h"
 
-#include <nlohmann/json.hpp>
+#include <array>
+#include <string>
+#include <optional>
+#include <string_view>
 
 namespace bravik::exporter {
 namespace {
 
-using nlohmann::json;
-
 constexpr double kMilliPerUnit = 1000.0;
 
-// The limits of a flag or threshold object, as the decoder names them.
-constexpr std::array<std::string_view, 4> kLimits = {"high_alarm", "low_alarm", "high_warning", "low_warning"};
+// The limits of a flag set, as the decoder's JSON names them.
+struct Limit {
+  std::string_view name;
+  bool module::FlagSet::*flag;
+};
+constexpr std::array<Limit, 4> kLimits = {{{"high_alarm", &module::FlagSet::highAlarm},
+                                           {"low_alarm", &module::FlagSet::lowAlarm},
+                                           {"high_warning", &module::FlagSet::highWarning},
+                                           {"low_warning", &module::FlagSet::lowWarning}}};
 
 struct LaneQuantity {
-  std::string_view decoderKey;  // in milli-units
   std::string_view label;
+  std::optional<double> module::LaneMonitors::*milli;  // in milli-units
   std::optional<double> LaneReadings::*field;
+  std::optional<module::FlagSet> module::LaneFlags::*flags;
 };
 
 constexpr std::array<LaneQuantity, 3> kLaneQuantities = {{
-    {"tx_bias_ma", "tx_bias", &LaneReadings::txBiasAmperes},
-    {"tx_power_mw", "tx_power", &LaneReadings::txPowerWatts},
-    {"rx_power_mw", "rx_power", &LaneReadings::rxPowerWatts},
+    {"tx_bias", &module::LaneMonitors::txBiasMa, &LaneReadings::txBiasAmperes, &module::LaneFlags::txBiasMa},
+    {"tx_power", &module::LaneMonitors::txPowerMw, &LaneReadings::txPowerWatts, &module::LaneFlags::txPowerMw},
+    {"rx_power", &module::LaneMonitors::rxPowerMw, &LaneReadings::rxPowerWatts, &module::LaneFlags::rxPowerMw},
 }};
 
-// Module-wide quantities of "flags": decoder key, label.
-constexpr std::array<std::pair<std::string_view, std::string_view>, 2> kModuleQuantities = {{
-    {"temperature_c", "temperature"},
-    {"supply_v", "supply"},
-}};
-
-std::optional<double> numberAt(const json& object, std::string_view key) {
-  if (!object.is_object()) return std::nullopt;
-  const auto found = object.find(key);
-  if (found == object.end() || !found->is_number()) return std::nullopt;
-  return found->get<double>();
-}
-
-std::string textAt(const json& object, std::string_view key) {
-  if (!object.is_object()) return {};
-  const auto found = object.find(key);
-  return found != object.end() && found->is_string() ? found->get<std::string>() : std::string();
-}
-
-const json& memberOr(const json& object, std::string_view key, const json& fallback) {
-  if (!object.is_object()) return fallback;
-  const auto found = object.find(key);
-  return found == object.end() ? fallback : *found;
-}
-
-void addFlags(std::vector<ModuleFlag>& flags, const json& limits, std::string_view quantity, unsigned lane) {
-  if (!limits.is_object()) return;
-  for (const std::string_view limit : kLimits) {
-    const auto found = limits.find(limit);
-    if (found == limits.end() || !found->is_boolean()) continue;
-    flags.push_back({std::string(quantity), std::string(limit), lane, found->get<bool>()});
+void addFlags(std::vector<ModuleFlag>& flags, const std::optional<module::FlagSet>& set, std::string_view quantity,
+              unsigned lane) {
+  if (!set) return;
+  for (const Limit& limit : kLimits) {
+    flags.push_back({std::string(quantity), std::string(limit.name), lane, (*set).*limit.flag});
   }
 }
 
 }  // namespace
 
-DecodedModule readingsFromDecoderJson(std::string_view text) {
-  const json document = json::parse(text, nullptr, false);
-  if (document.is_discarded() || !document.is_object()) return std::string("the decoder gave no JSON object");
-  if (const auto error = document.find("error"); error != document.end()) {
-    return error->is_string() ? error->get<std::string>() : std::string("the decoder reported an error");
-  }
-  const json none;
+DecodedModule readingsFromModule(const module::Decoded& decoded) {
+  if (const auto* error = std::get_if<module::DecodeError>(&decoded)) return error->error;
+  const auto& module = std::get<module::Module>(decoded);
   ModuleReadings readings;
-  readings.identity.type = textAt(document, "type");
-  const json& vendor = memberOr(document, "vendor", none);
-  readings.identity.vendor = textAt(vendor, "name");
-  readings.identity.partNumber = textAt(vendor, "part_number");
-  readings.identity.serialNumber = textAt(vendor, "serial_number");
-  readings.identity.revision = textAt(vendor, "revision");
+  readings.identity.type = std::string(module::standardName(module.standard));
+  readings.identity.vendor = module.vendor.name;
+  readings.identity.partNumber = module.vendor.partNumber;
+  readings.identity.serialNumber = module.vendor.serialNumber;
+  readings.identity.revision = module.vendor.revision;
 
-  const json& diagnostics = memberOr(document, "diagnostics", none);
-  readings.temperatureCelsius = numberAt(diagnostics, "temperature_c");
-  readings.supplyVolts = numberAt(diagnostics, "supply_v");
-  if (const json& lanes = memberOr(diagnostics, "lanes", none); lanes.is_array()) {
-    for (const json& lane : lanes) {
+  if (module.diagnostics) {
+    readings.temperatureCelsius = module.diagnostics->temperatureC;
+    readings.supplyVolts = module.diagnostics->supplyV;
+    for (const module::LaneMonitors& lane : module.diagnostics->lanes) {
       LaneReadings& values = readings.lanes.emplace_back();
       for (const LaneQuantity& quantity : kLaneQuantities) {
-        if (const auto milli = numberAt(lane, quantity.decoderKey)) values.*quantity.field = *milli / kMilliPerUnit;
+        if (const auto& milli = lane.*quantity.milli) values.*quantity.field = *milli / kMilliPerUnit;
       }
     }
   }
-
-  const json& flags = memberOr(document, "flags", none);
-  for (const auto& [key, label] : kModuleQuantities) addFlags(readings.flags, memberOr(flags, key, none), label, 0);
-  if (const json& lanes = memberOr(flags, "lanes", none); lanes.is_array()) {
+  if (module.flags) {
+    addFlags(readings.flags, module.flags->temperatureC, "temperature", 0);
+    addFlags(readings.flags, module.flags->supplyV, "supply", 0);
     unsigned laneNumber = 1;
-    for (const json& lane : lanes) {
+    for (const module::LaneFlags& lane : module.flags->lanes) {
       for (const LaneQuantity& quantity : kLaneQuantities) {
-        addFlags(readings.flags, memberOr(lane, quantity.decoderKey, none), quantity.label, laneNumber);
+        addFlags(readings.flags, lane.*quantity.flags, quantity.label, laneNumber);
       }
       ++laneNumber;
     }

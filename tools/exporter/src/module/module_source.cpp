@@ -3,6 +3,7 @@
 #include <array>
 
 #include "BravikModule.h"
+#include "bravik_module/decode.h"
 
 namespace bravik::exporter {
 namespace {
@@ -12,20 +13,6 @@ constexpr std::uint8_t kMemoryDevice = 0xA0;
 constexpr std::uint8_t kDiagnosticsDevice = 0xA2;
 constexpr std::uint8_t kSupplyBank = 0;
 constexpr std::size_t kMessageCapacity = 256;
-constexpr std::size_t kInitialJsonCapacity = 4096;
-
-std::string decoderJson(const std::vector<std::uint8_t>& image) {
-  std::string json(kInitialJsonCapacity, '\0');
-  for (;;) {
-    const std::uint32_t length = BravikModule_Decode(image.data(), static_cast<std::uint32_t>(image.size()),
-                                                     json.data(), static_cast<std::uint32_t>(json.size()));
-    if (length < json.size()) {
-      json.resize(length);
-      return json;
-    }
-    json.assign(static_cast<std::size_t>(length) + 1, '\0');
-  }
-}
 
 }  // namespace
 
@@ -54,17 +41,10 @@ DecodedModule ModuleSource::poll() {
     forget();
     return std::string(message.data());
   }
-  DecodedModule decoded = readingsFromDecoderJson(decoderJson(image_));
+  // Unpowered, the module answers but measures nothing: the decoder gives its identity and lanes
+  // without values and no flags, rather than a module that raises every low alarm.
+  DecodedModule decoded = readingsFromModule(module::decodeModule(image_, {{}, powered != 0}));
   if (partial || std::holds_alternative<std::string>(decoded)) forget();
-  if (std::holds_alternative<ModuleReadings>(decoded) && powered == 0) {
-    // Unpowered, the module answers but measures nothing: its identity and lanes without values,
-    // no flags, rather than a module that raises every low alarm.
-    auto& readings = std::get<ModuleReadings>(decoded);
-    readings.temperatureCelsius.reset();
-    readings.supplyVolts.reset();
-    for (LaneReadings& lane : readings.lanes) lane = LaneReadings{};
-    readings.flags.clear();
-  }
   return decoded;
 }
 
