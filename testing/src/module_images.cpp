@@ -1,51 +1,6 @@
 #include "bravik_testing/module_images.h"
 
-#include <bit>
-#include <stdexcept>
-
 namespace bravik::test {
-
-MemoryWriter::MemoryWriter(ModuleImage& image, std::size_t imageOffset, std::size_t firstAddress)
-    : image_(image), imageOffset_(imageOffset), firstAddress_(firstAddress) {}
-
-std::uint8_t& MemoryWriter::at(std::size_t address) { return image_.at(imageOffset_ + address - firstAddress_); }
-
-void MemoryWriter::byte(std::size_t address, std::uint8_t value) { at(address) = value; }
-
-void MemoryWriter::word(std::size_t address, std::uint16_t value) {
-  at(address) = static_cast<std::uint8_t>(value >> 8U);
-  at(address + 1) = static_cast<std::uint8_t>(value & 0xFFU);
-}
-
-void MemoryWriter::signedWord(std::size_t address, std::int16_t value) {
-  word(address, std::bit_cast<std::uint16_t>(value));
-}
-
-void MemoryWriter::single(std::size_t address, float value) {
-  const auto bits = std::bit_cast<std::uint32_t>(value);
-  word(address, static_cast<std::uint16_t>(bits >> 16U));
-  word(address + 2, static_cast<std::uint16_t>(bits & 0xFFFFU));
-}
-
-void MemoryWriter::text(std::size_t address, std::string_view value, std::size_t length) {
-  if (value.size() > length) throw std::invalid_argument("text longer than its field");
-  for (std::size_t index = 0; index < length; ++index) {
-    at(address + index) = static_cast<std::uint8_t>(index < value.size() ? value[index] : ' ');
-  }
-}
-
-void MemoryWriter::checksum(std::size_t first, std::size_t last, std::size_t checksumAddress) {
-  unsigned sum = 0;
-  for (std::size_t address = first; address <= last; ++address) sum += at(address);
-  at(checksumAddress) = static_cast<std::uint8_t>(sum & 0xFFU);
-}
-
-void MemoryWriter::words(std::size_t address, std::initializer_list<std::uint16_t> values) {
-  for (const std::uint16_t value : values) {
-    word(address, value);
-    address += 2;
-  }
-}
 
 ModuleImage sfpImage(const SfpOptions& options) {
   const bool diagnostics = options.diagnostics && !options.copper;

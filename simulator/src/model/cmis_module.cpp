@@ -53,17 +53,17 @@ void writeLowerAndIdentity(ManagementMemory& memory) {
 
   PageWriter id(memory.upper(0), kFirstUpper);
   id[128] = 0x18;
-  id.text(129, 16, "BRAVIK SIM");
+  id.text(129, "BRAVIK SIM", 16);
   id.bytes(145, {0x02, 0x42, 0x53});
-  id.text(148, 16, "BSIM-QSFPDD-SR8");
-  id.text(164, 2, "A1");
-  id.text(166, 16, "SIM-QDD-000123");
-  id.text(182, 8, "240115");
-  id.text(190, 10, "");  // no CLEI code
+  id.text(148, "BSIM-QSFPDD-SR8", 16);
+  id.text(164, "A1", 2);
+  id.text(166, "SIM-QDD-000123", 16);
+  id.text(182, "240115", 8);
+  id.text(190, "", 10);  // no CLEI code
   id[201] = 4;           // at most 1.0 W, in units of 0.25 W
   id[203] = 0x28;        // MPO 1x16
   id[212] = 0x00;        // 850 nm VCSEL
-  id.checksum(222, 128, 221);
+  id.checksum(128, 221, 222);
 }
 
 void writeAdvertising(ManagementMemory& memory) {
@@ -77,7 +77,7 @@ void writeAdvertising(ManagementMemory& memory) {
   page[158] = 0x02;               // rx LOS flags
   page[159] = 0x03;               // temperature and supply monitors
   page[160] = 0x07;               // tx bias (in units of 2 uA), tx power and rx power monitors
-  page.checksum(255, 130, 254);
+  page.checksum(130, 254, 255);
 }
 
 void writeThresholds(ManagementMemory& memory) {
@@ -87,7 +87,7 @@ void writeThresholds(ManagementMemory& memory) {
   page.limits(176, Quantity::txPower);
   page.limits(184, Quantity::txBias);
   page.limits(192, Quantity::rxPower);
-  page.checksum(255, 128, 254);
+  page.checksum(128, 254, 255);
 }
 
 void writeLanePages(ManagementMemory& memory) {

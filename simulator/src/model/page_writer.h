@@ -1,6 +1,5 @@
-// Writes the fields of one page of a management memory at the byte addresses that the standards
-// give them: 0-127 in the lower memory, 128-255 in an upper page. Words are big-endian, text is
-// ASCII padded with spaces, a checksum is the low 8 bits of the sum of the bytes it covers.
+// Writes one page of a simulated module's management memory (common/src/memory/memory_writer.h)
+// and the fields the model computes: thresholds, lane monitors, flags.
 #pragma once
 
 #include <algorithm>
@@ -9,31 +8,16 @@
 #include <initializer_list>
 #include <string_view>
 
+#include "memory/memory_writer.h"
 #include "model/management_memory.h"
 #include "model/module_readings.h"
 
 namespace bravik::board {
 
-class PageWriter {
+// The common writer, with the thresholds of the simulator's model.
+class PageWriter : public common::MemoryWriter {
  public:
-  PageWriter(ManagementMemory::Page& page, std::size_t firstAddress) : page_(page), first_(firstAddress) {}
-
-  std::uint8_t& operator[](std::size_t address) { return page_.at(address - first_); }
-
-  void bytes(std::size_t address, std::initializer_list<std::uint8_t> values) {
-    for (const std::uint8_t value : values) (*this)[address++] = value;
-  }
-
-  void text(std::size_t address, std::size_t size, std::string_view text) {
-    for (std::size_t index = 0; index < size; ++index) {
-      (*this)[address + index] = index < text.size() ? static_cast<std::uint8_t>(text[index]) : std::uint8_t{' '};
-    }
-  }
-
-  void word(std::size_t address, std::uint16_t value) {
-    (*this)[address] = static_cast<std::uint8_t>(value >> 8);
-    (*this)[address + 1] = static_cast<std::uint8_t>(value & 0xFF);
-  }
+  PageWriter(ManagementMemory::Page& page, std::size_t firstAddress) : MemoryWriter(page, 0, firstAddress) {}
 
   // Four words: high alarm, low alarm, high warning, low warning.
   void limits(std::size_t address, Quantity quantity) {
@@ -43,17 +27,6 @@ class PageWriter {
       address += 2;
     }
   }
-
-  // The sum of bytes first..last into byte `address`.
-  void checksum(std::size_t address, std::size_t first, std::size_t last) {
-    unsigned sum = 0;
-    for (std::size_t at = first; at <= last; ++at) sum += (*this)[at];
-    (*this)[address] = static_cast<std::uint8_t>(sum & 0xFF);
-  }
-
- private:
-  ManagementMemory::Page& page_;
-  std::size_t first_;
 };
 
 // Where a memory keeps its lanes' monitors: from each address a word per lane.

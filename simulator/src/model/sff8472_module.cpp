@@ -94,20 +94,20 @@ void writeIdentification(ManagementMemory& memory, bool external) {
   id[16] = 8;                       // 80 m of OM2, in units of 10 m
   id[17] = 3;                       // 30 m of OM1
   id[19] = 30;                      // 300 m of OM3
-  id.text(20, 16, "BRAVIK SIM");
+  id.text(20, "BRAVIK SIM", 16);
   id.bytes(37, {0x02, 0x42, 0x53});
-  id.text(40, 16, "BSIM-SFP-10G-SR");
-  id.text(56, 4, "A1");
+  id.text(40, "BSIM-SFP-10G-SR", 16);
+  id.text(56, "A1", 4);
   id.word(60, 850);  // nm
-  id.checksum(63, 0, 62);
+  id.checksum(0, 62, 63);
   id[65] = 0x1A;  // TX_DISABLE, TX_FAULT and LOS implemented
-  id.text(68, 16, "SIM-SFP-000123");
-  id.text(84, 8, "240115");  // YYMMDD and a blank lot code
+  id.text(68, "SIM-SFP-000123", 16);
+  id.text(84, "240115", 8);  // YYMMDD and a blank lot code
   id[kMonitoringType] = static_cast<std::uint8_t>(
       kDiagnosticsImplemented | (external ? kExternallyCalibrated : kInternallyCalibrated) | kAveragePower);
   id[93] = 0xF0;  // alarm and warning flags, soft TX_DISABLE, TX_FAULT and RX_LOS monitoring
   id[94] = 0x08;  // SFF-8472 revision 12.3
-  id.checksum(95, 64, 94);
+  id.checksum(64, 94, 95);
 }
 
 void writeLimits(PageWriter& a2, std::size_t address, Quantity quantity, bool external) {
@@ -138,7 +138,7 @@ void writeThresholdsAndCalibration(ManagementMemory& diagnostics, bool external)
     constexpr std::uint16_t kUnitSlope = 0x0100;
     for (const CalibrationField& field : kCalibrations) a2.word(field.address, kUnitSlope);
   }
-  a2.checksum(95, 0, 94);
+  a2.checksum(0, 94, 95);
   diagnostics.markComputed(kLiveValues, kLiveValuesSize);
   diagnostics.markComputed(kStatus, 1);
   diagnostics.markComputed(kAlarmFlags, 2);

@@ -55,21 +55,21 @@ void writeIdentity(ManagementMemory& memory) {
   id[140] = 0xFF;  // above 25.4 GBd: the rate is in byte 222
   id[143] = 35;    // 70 m of OM3, in units of 2 m
   id[147] = 0x00;  // 850 nm VCSEL
-  id.text(148, 16, "BRAVIK SIM");
+  id.text(148, "BRAVIK SIM", 16);
   id.bytes(165, {0x02, 0x42, 0x53});
-  id.text(168, 16, "BSIM-QSFP28-SR4");
-  id.text(184, 2, "A1");
+  id.text(168, "BSIM-QSFP28-SR4", 16);
+  id.text(184, "A1", 2);
   id.word(186, 850 * 20);  // in units of 0.05 nm
   id.word(188, 10 * 200);  // +-10 nm in units of 0.005 nm
   id[190] = 70;            // maximum case temperature, degC
-  id.checksum(191, 128, 190);
+  id.checksum(128, 190, 191);
   id[192] = 0x02;  // 100GBASE-SR4
   id[195] = 0xDA;  // pages 01h and 02h present; TX_DISABLE, TX_FAULT and TX LOS implemented
-  id.text(196, 16, "SIM-QSFP-000123");
-  id.text(212, 8, "240115");
+  id.text(196, "SIM-QSFP-000123", 16);
+  id.text(212, "240115", 8);
   id[220] = 0x3C;  // temperature and supply monitored; average receive power; transmit power monitored
   id[222] = 103;   // 25.75 GBd in units of 250 MBd
-  id.checksum(223, 192, 222);
+  id.checksum(192, 222, 223);
 
   (void)memory.upper(kPage01);  // application select table: none
   (void)memory.upper(kPage02);  // user memory

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "memory/memory_writer.h"
+
 namespace bravik::test {
 
 using ModuleImage = std::vector<std::uint8_t>;
@@ -36,24 +38,9 @@ struct NamedImage {
 };
 std::vector<NamedImage> comparisonImages();
 
-// Writes a value into an image the way the standards lay values out.
-class MemoryWriter {
- public:
-  // The region of `image` that starts at `imageOffset`, its first byte at address `firstAddress`.
-  MemoryWriter(ModuleImage& image, std::size_t imageOffset, std::size_t firstAddress);
-  void byte(std::size_t address, std::uint8_t value);
-  void word(std::size_t address, std::uint16_t value);
-  void signedWord(std::size_t address, std::int16_t value);
-  void single(std::size_t address, float value);
-  void text(std::size_t address, std::string_view value, std::size_t length);  // padded with spaces
-  void checksum(std::size_t first, std::size_t last, std::size_t at);          // low 8 bits of the sum
-  void words(std::size_t address, std::initializer_list<std::uint16_t> values);
-
- private:
-  std::uint8_t& at(std::size_t address);
-  ModuleImage& image_;
-  std::size_t imageOffset_;
-  std::size_t firstAddress_;
-};
+// Writes a value into an image the way the standards lay values out: the writer the simulator's
+// modules use too. MemoryWriter(image, imageOffset, firstAddress): the region of `image` that
+// starts at `imageOffset`, its first byte at address `firstAddress`.
+using common::MemoryWriter;
 
 }  // namespace bravik::test
