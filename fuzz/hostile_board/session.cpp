@@ -117,6 +117,8 @@ void Session::setHolds(SlotHolds holds) noexcept {
   holds_ = holds;
   sizeLearned_.clear();
   framed_ = true;
+  shownSizes_.clear();
+  sizesChanged_ = false;
   boardClosed_ = false;
   boardReset_ = false;
 }
@@ -206,8 +208,14 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
   framed_ = framed_ && !record.closed && (requests.empty() || outcome.flag == 1);
 
   const auto& exchanges = record.exchanges;
-  outcome.certain = std::all_of(exchanges.begin(), exchanges.end() - (exchanges.empty() ? 0 : 1),
-                                [](const ExchangeRecord& exchange) { return exchange.onlyInTime; });
+  for (std::size_t at = 0; at < exchanges.size() && at < requests.size(); ++at) {
+    const std::size_t size = exchanges[at].sent.size();
+    if (size == 0) continue;
+    const auto [shown, first] = shownSizes_.try_emplace(requests[at].sizeKey, size);
+    sizesChanged_ = sizesChanged_ || (!first && shown->second != size);
+  }
+  outcome.certain = !sizesChanged_ && std::all_of(exchanges.begin(), exchanges.end() - (exchanges.empty() ? 0 : 1),
+                                                  [](const ExchangeRecord& exchange) { return exchange.onlyInTime; });
   if (fixedSizes_) {
     // Every reply is whole and of its size: each exchange's bytes are the board's reply to it,
     // however late pieces of earlier ones came, and a success must decode them.
@@ -226,7 +234,8 @@ CallOutcome Session::run(std::uint16_t index, const std::vector<ExpectedRequest>
     for (std::size_t at = 0; at < exchanges.size(); ++at) {
       anyUnanswered = anyUnanswered || exchanges[at].sentWhileCallRan < requests[at].needed;
     }
-    if (anyUnanswered) {
+    // Unless a board that changed its sizes left a tail that was taken as the reply.
+    if (anyUnanswered && !sizesChanged_) {
       require(took >= kReplyWait - kClockTolerance, "a request left unanswered is waited for the whole reply wait");
     }
   }

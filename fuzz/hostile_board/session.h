@@ -7,6 +7,7 @@
 #include <chrono>
 #include <cstdint>
 #include <functional>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -73,6 +74,12 @@ class Session {
   // Every reply on the connection so far had its whole size and came in time, and every call on
   // it succeeded: the library expects the sizes the board keeps to.
   bool framed_ = true;
+  // The size each kind and count first showed on the connection, and whether a reply of one of
+  // them has since come in another size: a board whose reply size changes from reply to reply
+  // may have a reply's tail taken as the next one's (the library stops at the size it has seen),
+  // so no call's success is certain from then on.
+  std::map<std::size_t, std::size_t> shownSizes_;
+  bool sizesChanged_ = false;
 
   // Some inputs play a board of fixed reply sizes: each kind and count always has the same size,
   // padded past what its frame gives, its replies a byte at a time or in pieces, late pieces

@@ -30,7 +30,7 @@ declare -A bravik_step_packages=(
   [bench]="valgrind python3-matplotlib"
   # scripts/demo: the library, the decoder, the tools with their manual pages and the wheel,
   # natively; and what README.md's quick start runs next (pkg-config, a virtual environment).
-  [demo]="python3 libasio-dev libcli11-dev nlohmann-json3-dev help2man groff-base pkg-config python3-venv"
+  [demo]="python3 libasio-dev libcli11-dev nlohmann-json3-dev libyaml-cpp-dev help2man groff-base pkg-config python3-venv"
 )
 declare -A bravik_step_needs=(
   [native]="library" [windows]="native" [fuzz]="native" [analyse]="native" [memcheck]="native"
