@@ -34,28 +34,29 @@ void addProgramOptions(CLI::App& app, ProgramFlags& flags) {
   app.add_option("--listen", flags.listenAddress, "IPv4 or IPv6 address to listen on")
       ->type_name("ADDRESS")
       ->capture_default_str();
-  cli::addNumber(app, "--port", flags.port, kLargestPort, "TCP port; 0 picks a free one")->capture_default_str();
+  common::addNumber(app, "--port", flags.port, kLargestPort, "TCP port; 0 picks a free one")->capture_default_str();
   app.add_option("--log", flags.log, "Frame log, one line per request and reply: a FILE, or - for standard error")
       ->type_name("FILE|-");
   const std::string faults = "Faults";
-  cli::addNumber(app, "--reply-delay", flags.replyDelayMs, kLongestWaitMs,
-                 "Wait this many milliseconds before each reply")
+  common::addNumber(app, "--reply-delay", flags.replyDelayMs, kLongestWaitMs,
+                    "Wait this many milliseconds before each reply")
       ->group(faults);
-  cli::addNumber(app, "--reply-pieces", flags.replyPieces, 1, kMostReplyPieces, "Write each reply in this many pieces")
+  common::addNumber(app, "--reply-pieces", flags.replyPieces, 1, kMostReplyPieces,
+                    "Write each reply in this many pieces")
       ->group(faults);
-  cli::addNumber(app, "--piece-gap", flags.pieceGapMs, kLongestWaitMs, "Milliseconds between the pieces of a reply")
+  common::addNumber(app, "--piece-gap", flags.pieceGapMs, kLongestWaitMs, "Milliseconds between the pieces of a reply")
       ->group(faults);
-  cli::addNumber(app, "--silent-every", flags.silentEvery, kLargestCount,
-                 "Leave every N-th request of a connection unanswered; 0 answers all")
+  common::addNumber(app, "--silent-every", flags.silentEvery, kLargestCount,
+                    "Leave every N-th request of a connection unanswered; 0 answers all")
       ->group(faults);
-  cli::addNumber(app, "--drop-after", flags.dropAfter, kLargestCount,
-                 "Close each connection after its N-th reply; 0 keeps them open")
+  common::addNumber(app, "--drop-after", flags.dropAfter, kLargestCount,
+                    "Close each connection after its N-th reply; 0 keeps them open")
       ->group(faults);
   app.add_option("--forward", flags.forward,
                  "Relay each connection to the board at HOST:PORT instead of simulating one; the frame log "
                  "and the faults then apply to that board's traffic")
       ->type_name("HOST:PORT")
-      ->check(cli::boardEndpoint());
+      ->check(common::boardEndpoint());
   const std::string module = "Module";
   CLI::Option* kind =
       app.add_option("--module", flags.module,
@@ -162,7 +163,7 @@ SimulatorOptions simulatorOptions(const ProgramFlags& flags) {
   options.faults.silentEvery = flags.silentEvery;
   options.faults.dropAfter = flags.dropAfter;
   if (!flags.forward.empty()) {
-    const cli::BoardEndpoint board = cli::parseBoardEndpoint(flags.forward).endpoint;
+    const common::BoardEndpoint board = common::parseBoardEndpoint(flags.forward).endpoint;
     options.forwardTo = ForwardTarget{board.host, board.port};
   }
   options.module = flags.module;

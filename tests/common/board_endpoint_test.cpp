@@ -3,7 +3,7 @@
 
 #include "parsing/board_endpoint.h"
 
-namespace bravik::cli {
+namespace bravik::common {
 namespace {
 
 TEST(BoardEndpoint, SplitsHostAndPort) {
@@ -32,4 +32,4 @@ TEST(BoardEndpoint, RefusesMissingOrBadParts) {
 }
 
 }  // namespace
-}  // namespace bravik::cli
+}  // namespace bravik::common

@@ -3,7 +3,7 @@
 
 #include "parsing/number_text.h"
 
-namespace bravik::cli {
+namespace bravik::common {
 namespace {
 
 struct Accepted {
@@ -63,4 +63,4 @@ TEST(NumberText, RefusesValuesAboveTheMaximumNamingIt) {
 }
 
 }  // namespace
-}  // namespace bravik::cli
+}  // namespace bravik::common

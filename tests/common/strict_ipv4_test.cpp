@@ -7,7 +7,7 @@
 
 #include "parsing/strict_ipv4.h"
 
-namespace bravik::cli {
+namespace bravik::common {
 namespace {
 
 TEST(StrictIpv4, AcceptsFourDecimalFieldsFrom0To255) {
@@ -57,4 +57,4 @@ TEST(StrictIpv4, RefusesEverythingElseSayingWhy) {
 }
 
 }  // namespace
-}  // namespace bravik::cli
+}  // namespace bravik::common

@@ -10,7 +10,7 @@
 #include "parsing/number_text.h"
 #include "parsing/strict_ipv4.h"
 
-namespace bravik::cli {
+namespace bravik::common {
 
 CLI::Validator numberInRange(std::uint64_t minimum, std::uint64_t maximum) {
   return CLI::Validator(
@@ -64,4 +64,4 @@ CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& ta
   return app.add_option(name, target, description)->transform(numberInRange(minimum, maximum))->type_name("N");
 }
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

@@ -7,7 +7,7 @@
 
 #include <CLI/CLI.hpp>
 
-namespace bravik::cli {
+namespace bravik::common {
 
 // A number from `minimum` to `maximum`, decimal or 0x hex; rewrites the text as decimal for
 // CLI11, which would read a leading zero as octal. Its name in the help is "MINIMUM..MAXIMUM".
@@ -33,10 +33,10 @@ CLI::Option* addNumber(CLI::App& app, const std::string& name, std::uint32_t& ta
 // `value` as the shortest decimal text that reads back as it: 86400, 0.5, 1e-05.
 [[nodiscard]] std::string shortestDecimal(double value);
 
-}  // namespace bravik::cli
+}  // namespace bravik::common
 
 // The largest values the board and the library take.
-namespace bravik::cli::limits {
+namespace bravik::common::limits {
 
 inline constexpr std::uint32_t kSlot = 1023;
 inline constexpr std::uint32_t kBank = 15;
@@ -47,4 +47,4 @@ inline constexpr std::uint32_t kEepromAddress = 0xFFFF;
 inline constexpr std::uint32_t kEepromSize = kEepromAddress + 1;
 inline constexpr std::uint32_t kI2cCount = 0xFF;
 
-}  // namespace bravik::cli::limits
+}  // namespace bravik::common::limits

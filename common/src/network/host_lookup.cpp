@@ -7,7 +7,7 @@
 namespace bravik::common {
 
 HostLookup ipv4AddressOf(const std::string& host) {
-  if (cli::looksNumeric(host)) return {host, {}};
+  if (looksNumeric(host)) return {host, {}};
   asio::io_context context;
   asio::ip::tcp::resolver resolver(context);
   asio::error_code error;

@@ -5,7 +5,7 @@
 #include "parsing/strict_ipv4.h"
 #include "parsing/number_text.h"
 
-namespace bravik::cli {
+namespace bravik::common {
 namespace {
 
 constexpr std::uint64_t kMaxPort = 65535;
@@ -40,4 +40,4 @@ ParsedEndpoint parseBoardEndpoint(std::string_view text) {
   return {{std::string(host), static_cast<std::uint16_t>(port.value)}, {}};
 }
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

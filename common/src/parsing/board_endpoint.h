@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-namespace bravik::cli {
+namespace bravik::common {
 
 struct BoardEndpoint {
   std::string host;  // dotted IPv4 text or a host name
@@ -28,4 +28,4 @@ struct ParsedEndpoint {
 // Whether the host is written as a dotted address rather than a name.
 [[nodiscard]] bool looksNumeric(std::string_view host);
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

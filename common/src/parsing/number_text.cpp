@@ -3,7 +3,7 @@
 #include <charconv>
 #include <system_error>
 
-namespace bravik::cli {
+namespace bravik::common {
 namespace {
 
 constexpr int kDecimal = 10;
@@ -34,4 +34,4 @@ ParsedNumber parseNumber(std::string_view text, std::uint64_t maximum) {
   return {value, {}};
 }
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

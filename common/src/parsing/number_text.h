@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-namespace bravik::cli {
+namespace bravik::common {
 
 struct ParsedNumber {
   std::uint64_t value = 0;
@@ -17,4 +17,4 @@ struct ParsedNumber {
 
 [[nodiscard]] ParsedNumber parseNumber(std::string_view text, std::uint64_t maximum);
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

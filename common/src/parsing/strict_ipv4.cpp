@@ -4,7 +4,7 @@
 #include <cstddef>
 #include <optional>
 
-namespace bravik::cli {
+namespace bravik::common {
 namespace {
 
 constexpr std::size_t kMaxFieldDigits = 3;
@@ -48,4 +48,4 @@ ParsedIpv4 parseStrictIpv4(std::string_view text) {
   return parsed;
 }
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

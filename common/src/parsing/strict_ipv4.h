@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-namespace bravik::cli {
+namespace bravik::common {
 
 struct ParsedIpv4 {
   std::array<std::uint8_t, 4> octets{};
@@ -19,4 +19,4 @@ struct ParsedIpv4 {
 
 [[nodiscard]] ParsedIpv4 parseStrictIpv4(std::string_view text);
 
-}  // namespace bravik::cli
+}  // namespace bravik::common

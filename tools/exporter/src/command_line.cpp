@@ -33,7 +33,7 @@ bool isHostName(const std::string& text) {
     return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.';
   });
   const bool numeric = std::ranges::all_of(text, [](char c) { return (c >= '0' && c <= '9') || c == '.'; });
-  return allowed && (!numeric || cli::parseStrictIpv4(text).ok());
+  return allowed && (!numeric || common::parseStrictIpv4(text).ok());
 }
 
 }  // namespace
@@ -44,7 +44,7 @@ std::optional<ListenAddress> parseListenAddress(const std::string& text) {
   std::string host = text.substr(0, colon);
   const std::string portText = text.substr(colon + 1);
   const bool decimal = !portText.empty() && std::ranges::all_of(portText, [](char c) { return c >= '0' && c <= '9'; });
-  const cli::ParsedNumber port = cli::parseNumber(portText, kHighestPort);
+  const common::ParsedNumber port = common::parseNumber(portText, kHighestPort);
   if (!decimal || !port.ok()) return std::nullopt;
   if (host.starts_with('[')) {
     if (!host.ends_with(']')) return std::nullopt;

@@ -48,14 +48,14 @@ ChosenBoard::ChosenBoard(const BoardChoice& choice) {
   const auto slot = static_cast<std::uint16_t>(choice.slot);  // at most 1023, checked on parsing
   if (choice.endpoint.empty()) {
     builtIn_ = startBuiltInBoard();
-    const BoardEndpoint endpoint{kBuiltInBoardAddress, builtIn_->port()};
+    const common::BoardEndpoint endpoint{kBuiltInBoardAddress, builtIn_->port()};
     std::cerr << "bravik: no --board given; using the built-in simulated board on " << endpoint.text()
               << ", its module supply on at " << kBuiltInModuleSupplyMillivolts << " mV\n";
     slot_.emplace(endpoint.text(), endpoint.host, endpoint.port, slot);
     slot_->require(SetPower(slot, kModuleSupplyBank, kBuiltInModuleSupplyMillivolts), "SetPower");
     return;
   }
-  const ParsedEndpoint parsed = parseBoardEndpoint(choice.endpoint);
+  const common::ParsedEndpoint parsed = common::parseBoardEndpoint(choice.endpoint);
   if (!parsed.ok()) throw BoardError(parsed.problem);
   slot_.emplace(parsed.endpoint.text(), ipv4TextOf(parsed.endpoint.host), parsed.endpoint.port, slot);
 }

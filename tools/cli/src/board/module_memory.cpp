@@ -23,10 +23,11 @@ std::string onBoard(const ConnectedSlot& slot) {
 }  // namespace
 
 void addModuleDeviceOptions(CLI::App& command, ModuleDeviceOptions& options, const std::string& lead) {
-  addNumber(command, "--device", options.memory, limits::kByte, lead + "Address byte of the module's memory")
+  common::addNumber(command, "--device", options.memory, common::limits::kByte,
+                    lead + "Address byte of the module's memory")
       ->capture_default_str();
-  addNumber(command, "--diagnostics-device", options.diagnostics, limits::kByte,
-            lead + "Address byte of an SFP's diagnostics memory")
+  common::addNumber(command, "--diagnostics-device", options.diagnostics, common::limits::kByte,
+                    lead + "Address byte of an SFP's diagnostics memory")
       ->capture_default_str();
 }
 

@@ -50,7 +50,7 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
       ->allow_extra_args(false)  // one HOST:PORT a --board: the next word is the command
       ->type_name("HOST:PORT")
       ->envname(kBoardVariable)
-      ->check(boardEndpoint())
+      ->check(common::boardEndpoint())
       ->each([&invocation](const std::string& endpoint) {
         if (invocation.board.endpoint.empty()) invocation.board.endpoint = endpoint;
       });
@@ -65,7 +65,7 @@ std::unique_ptr<CLI::App> makeApplication(Invocation& invocation) {
                                  "is set but empty: set it to HOST:PORT, or unset it for the built-in simulated board");
     }
   });
-  addNumber(*app, "--slot", invocation.board.slot, limits::kSlot, "Connection slot of the library")
+  common::addNumber(*app, "--slot", invocation.board.slot, common::limits::kSlot, "Connection slot of the library")
       ->capture_default_str();
 
   addStatusCommand(*app, invocation);

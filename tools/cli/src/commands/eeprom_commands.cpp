@@ -108,26 +108,30 @@ void dump(ConnectedSlot& slot, const EepromOptions& options) {
 void addEepromCommands(CLI::App& app, Invocation& invocation) {
   auto options = std::make_shared<EepromOptions>();
   CLI::App* group = app.add_subcommand("eeprom", "Read, write or dump the EEPROM of a bank, byte by byte");
-  addNumber(*group, "--bank", options->bank, limits::kBank, "Bank whose EEPROM to use")->capture_default_str();
+  common::addNumber(*group, "--bank", options->bank, common::limits::kBank, "Bank whose EEPROM to use")
+      ->capture_default_str();
 
   CLI::App* read = group->add_subcommand("read", "Read one byte");
-  addNumber(*read, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
+  common::addNumber(*read, "ADDRESS", options->address, common::limits::kEepromAddress, "EEPROM address, 0 to 65535")
+      ->required();
   read->callback(
       [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { readByte(slot, *options); }; });
 
   CLI::App* write = group->add_subcommand("write", "Write one byte");
-  addNumber(*write, "ADDRESS", options->address, limits::kEepromAddress, "EEPROM address, 0 to 65535")->required();
-  addNumber(*write, "BYTE", options->byte, limits::kByte, "Byte, 0 to 255")->required();
+  common::addNumber(*write, "ADDRESS", options->address, common::limits::kEepromAddress, "EEPROM address, 0 to 65535")
+      ->required();
+  common::addNumber(*write, "BYTE", options->byte, common::limits::kByte, "Byte, 0 to 255")->required();
   write->callback(
       [options, &invocation] { invocation.action = [options](ConnectedSlot& slot) { writeByte(slot, *options); }; });
 
   CLI::App* dumpCommand = group->add_subcommand(
       "dump", "Show a range as a hex and ASCII table; a failed read is tried once more over a new connection");
-  addNumber(*dumpCommand, "--start", options->start, limits::kEepromAddress, "First address")->capture_default_str();
-  addNumber(*dumpCommand, "--length", options->length, 1, limits::kEepromSize, "Number of bytes")
+  common::addNumber(*dumpCommand, "--start", options->start, common::limits::kEepromAddress, "First address")
+      ->capture_default_str();
+  common::addNumber(*dumpCommand, "--length", options->length, 1, common::limits::kEepromSize, "Number of bytes")
       ->capture_default_str();
   dumpCommand->callback([options, &invocation] {
-    if (options->start + options->length > limits::kEepromSize) {
+    if (options->start + options->length > common::limits::kEepromSize) {
       throw CLI::ValidationError("--length", "the range ends beyond the last EEPROM address, 65535");
     }
     invocation.action = [options](ConnectedSlot& slot) { dump(slot, *options); };

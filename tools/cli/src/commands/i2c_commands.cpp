@@ -78,13 +78,17 @@ void writeDevice(ConnectedSlot& slot, const I2cOptions& options) {
 }
 
 void addCallerBytes(CLI::App& command, I2cOptions& options) {
-  addNumber(command, "--device,--header", options.header, limits::kByte, "Header byte: the device's address byte")
+  common::addNumber(command, "--device,--header", options.header, common::limits::kByte,
+                    "Header byte: the device's address byte")
       ->required();
-  addNumber(command, "--offset,--prefix", options.prefix, limits::kByte, "Prefix byte: the offset in the device")
+  common::addNumber(command, "--offset,--prefix", options.prefix, common::limits::kByte,
+                    "Prefix byte: the offset in the device")
       ->capture_default_str();
-  addNumber(command, "--opening", options.opening, limits::kByte, "Opening byte (nonzero: start a transfer)")
+  common::addNumber(command, "--opening", options.opening, common::limits::kByte,
+                    "Opening byte (nonzero: start a transfer)")
       ->capture_default_str();
-  addNumber(command, "--closing", options.closing, limits::kByte, "Closing byte (nonzero: stop after it)")
+  common::addNumber(command, "--closing", options.closing, common::limits::kByte,
+                    "Closing byte (nonzero: stop after it)")
       ->capture_default_str();
 }
 
@@ -96,7 +100,8 @@ void addI2cCommands(CLI::App& app, Invocation& invocation) {
   auto readOptions = std::make_shared<I2cOptions>();
   CLI::App* read = group->add_subcommand("read", "Read bytes in one frame and show them as a hex dump");
   addCallerBytes(*read, *readOptions);
-  addNumber(*read, "--count", readOptions->count, limits::kI2cCount, "Bytes to read, 0 to 255")->required();
+  common::addNumber(*read, "--count", readOptions->count, common::limits::kI2cCount, "Bytes to read, 0 to 255")
+      ->required();
   read->callback([readOptions, &invocation] {
     invocation.action = [readOptions](ConnectedSlot& slot) { readDevice(slot, *readOptions); };
   });
@@ -106,10 +111,10 @@ void addI2cCommands(CLI::App& app, Invocation& invocation) {
   addCallerBytes(*write, *writeOptions);
   write->add_option("BYTES", writeOptions->bytes, "1 to 255 bytes, each 0 to 255")
       ->required()
-      ->transform(numberUpTo(limits::kByte))
+      ->transform(common::numberUpTo(common::limits::kByte))
       ->type_name("BYTE");
   write->callback([writeOptions, &invocation] {
-    if (writeOptions->bytes.size() > limits::kI2cCount) {
+    if (writeOptions->bytes.size() > common::limits::kI2cCount) {
       throw CLI::ValidationError("BYTES", "at most 255 bytes, not " + std::to_string(writeOptions->bytes.size()));
     }
     invocation.action = [writeOptions](ConnectedSlot& slot) { writeDevice(slot, *writeOptions); };

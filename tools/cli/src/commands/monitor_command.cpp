@@ -258,12 +258,12 @@ void addMonitorCommand(CLI::App& app, Invocation& invocation) {
       "Show every reading of a bank at an interval: a refreshing table on a terminal, else one line a sample.\n"
       "A sample that fails is reported and the board connected again; two failures in a row end the run.\n"
       "Ctrl-C stops after the exchange under way; a second Ctrl-C ends the program at once.");
-  addNumber(*command, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
+  common::addNumber(*command, "--bank", options->bank, common::limits::kBank, "Bank to read")->capture_default_str();
   command->add_option("--interval", options->intervalSeconds, "Seconds between samples")
-      ->check(positiveSeconds(kLongestIntervalSeconds))
+      ->check(common::positiveSeconds(kLongestIntervalSeconds))
       ->type_name("SECONDS")
       ->capture_default_str();
-  addNumber(*command, "--count", options->count, kLargestCount, "Samples to take; 0 until Ctrl-C")
+  common::addNumber(*command, "--count", options->count, kLargestCount, "Samples to take; 0 until Ctrl-C")
       ->capture_default_str();
   command
       ->add_option("--csv", options->csvPath,

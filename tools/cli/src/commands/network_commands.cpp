@@ -78,9 +78,11 @@ void addNetworkCommands(CLI::App& app, Invocation& invocation) {
   auto options = std::make_shared<NetworkOptions>();
   CLI::App* setCommand = group->add_subcommand(
       "set", "Store new settings on the board (data only: the tool keeps talking to the address it was given)");
-  setCommand->add_option("--address", options->address, "IP address")->check(strictIpv4())->type_name("A.B.C.D");
-  setCommand->add_option("--mask", options->mask, "Subnet mask")->check(strictIpv4())->type_name("A.B.C.D");
-  setCommand->add_option("--gateway", options->gateway, "Gateway")->check(strictIpv4())->type_name("A.B.C.D");
+  setCommand->add_option("--address", options->address, "IP address")
+      ->check(common::strictIpv4())
+      ->type_name("A.B.C.D");
+  setCommand->add_option("--mask", options->mask, "Subnet mask")->check(common::strictIpv4())->type_name("A.B.C.D");
+  setCommand->add_option("--gateway", options->gateway, "Gateway")->check(common::strictIpv4())->type_name("A.B.C.D");
   setCommand->callback([options, &invocation] {
     if (options->address.empty() && options->mask.empty() && options->gateway.empty()) {
       throw CLI::ValidationError("ip set", "give at least one of --address, --mask and --gateway");

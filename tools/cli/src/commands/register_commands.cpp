@@ -42,8 +42,8 @@ void writeRegister(ConnectedSlot& slot, const RegisterOptions& options) {
 }
 
 void addAddressArguments(CLI::App& command, RegisterOptions& options) {
-  addNumber(command, "BANK", options.bank, limits::kBank, "Bank, 0 to 15")->required();
-  addNumber(command, "REG", options.reg, limits::kRegister, "Register, 0 to 2047")->required();
+  common::addNumber(command, "BANK", options.bank, common::limits::kBank, "Bank, 0 to 15")->required();
+  common::addNumber(command, "REG", options.reg, common::limits::kRegister, "Register, 0 to 2047")->required();
 }
 
 }  // namespace
@@ -61,7 +61,7 @@ void addRegisterCommands(CLI::App& app, Invocation& invocation) {
   auto writeOptions = std::make_shared<RegisterOptions>();
   CLI::App* write = group->add_subcommand("write", "Write a register word");
   addAddressArguments(*write, *writeOptions);
-  addNumber(*write, "VALUE", writeOptions->value, limits::kWord, "Word, 0 to 65535")->required();
+  common::addNumber(*write, "VALUE", writeOptions->value, common::limits::kWord, "Word, 0 to 65535")->required();
   write->callback([writeOptions, &invocation] {
     invocation.action = [writeOptions](ConnectedSlot& slot) { writeRegister(slot, *writeOptions); };
   });

@@ -53,7 +53,7 @@ void addStatusCommand(CLI::App& app, Invocation& invocation) {
   auto options = std::make_shared<StatusOptions>();
   CLI::App* status = app.add_subcommand(
       "status", "Revision, every reading of a bank, its port setting and the board's network settings");
-  addNumber(*status, "--bank", options->bank, limits::kBank, "Bank to read")->capture_default_str();
+  common::addNumber(*status, "--bank", options->bank, common::limits::kBank, "Bank to read")->capture_default_str();
   status->add_flag("--json", options->json, "One JSON object, for scripts");
   status->callback([options, &invocation] {
     const bool builtIn = invocation.board.endpoint.empty();

@@ -54,7 +54,7 @@ void addSupplyCommand(CLI::App& app, Invocation& invocation) {
       ->required()
       ->transform(supplyVolts())
       ->type_name("VOLTS|off");
-  addNumber(*set, "--bank", options->bank, limits::kBank, "Bank of the module")->capture_default_str();
+  common::addNumber(*set, "--bank", options->bank, common::limits::kBank, "Bank of the module")->capture_default_str();
   set->callback([options, &invocation] {
     const bool builtIn = invocation.board.endpoint.empty();
     invocation.action = [options, builtIn](ConnectedSlot& slot) {
@@ -76,16 +76,16 @@ void addNoiseCommand(CLI::App& app, Invocation& invocation) {
                   ->check(CLI::IsMember({kOff}))
                   ->type_name("off");
   auto* amplitude = set->add_option("--amplitude", options->amplitude, "Peak amplitude in millivolts")
-                        ->transform(numberInRange(1, kLargestNoiseMillivolts))
+                        ->transform(common::numberInRange(1, kLargestNoiseMillivolts))
                         ->type_name("MV")
                         ->excludes(off);
   auto* frequency = set->add_option("--frequency", options->frequency, "Frequency in hertz")
-                        ->transform(numberInRange(1, kLargestNoiseHz))
+                        ->transform(common::numberInRange(1, kLargestNoiseHz))
                         ->type_name("HZ")
                         ->excludes(off);
   amplitude->needs(frequency);
   frequency->needs(amplitude);
-  addNumber(*set, "--bank", options->bank, limits::kBank, "Bank of the module")->capture_default_str();
+  common::addNumber(*set, "--bank", options->bank, common::limits::kBank, "Bank of the module")->capture_default_str();
   set->callback([options, &invocation] {
     if (options->off.empty() && !options->amplitude) {
       throw CLI::ValidationError("noise set", "give --amplitude MV --frequency HZ, or off");

@@ -155,7 +155,7 @@ std::vector<std::string> boardsOfFile(const std::string& path) {
   std::vector<std::string> boards;
   for (const Json& board : document["boards"]) {
     const std::string address = board.is_object() ? board.value("address", "") : "";
-    const ParsedEndpoint parsed = parseBoardEndpoint(address);
+    const common::ParsedEndpoint parsed = common::parseBoardEndpoint(address);
     if (!parsed.ok()) throw PlanError(path + ": board address '" + address + "': " + parsed.problem);
     boards.push_back(address);
   }
@@ -288,7 +288,7 @@ int runSweeps(const SweepOptions& options, std::vector<std::string> endpoints, s
   if (resuming) {
     for (BoardRun& run : runs) {
       run.resumed = resultsFromJson(readDocumentFile(run.folder / kResultsJsonName));
-      if (!run.endpoint.empty() && run.resumed->board != parseBoardEndpoint(run.endpoint).endpoint.text()) {
+      if (!run.endpoint.empty() && run.resumed->board != common::parseBoardEndpoint(run.endpoint).endpoint.text()) {
         throw PlanError((run.folder / kResultsJsonName).string() + " holds the results of board " + run.resumed->board);
       }
     }
@@ -411,7 +411,7 @@ void addSweepCommand(CLI::App& app, Invocation& invocation) {
     } catch (const PlanError& error) {
       throw CLI::ValidationError("PLAN", error.what());
     }
-    if (endpoints.size() + invocation.board.slot > limits::kSlot + 1) {
+    if (endpoints.size() + invocation.board.slot > common::limits::kSlot + 1) {
       throw CLI::ValidationError("--board", "more boards than slots from --slot up");
     }
     if (!options->outPath.empty() && !options->force && folderHoldsFiles(options->outPath)) {

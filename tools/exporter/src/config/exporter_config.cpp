@@ -100,7 +100,7 @@ bool moduleFlagOf(const Located& where, const YAML::Node& node) {
 }
 
 void setAddress(BoardConfig& board, const std::string& text, const auto& fail) {
-  const cli::ParsedEndpoint parsed = cli::parseBoardEndpoint(text);
+  const common::ParsedEndpoint parsed = common::parseBoardEndpoint(text);
   if (!parsed.ok()) fail("bad address: " + parsed.problem);
   board.host = parsed.endpoint.host;
   board.port = parsed.endpoint.port;
