@@ -311,11 +311,13 @@ class MonitorModule(CliTestCase):
         self.assertIn("is a log of other columns", mixed.stderr)
 
     def test_csv_carries_the_flags_the_module_sets_and_its_thresholds(self):
-        # Unpowered, the module reads a supply, bias and powers of 0: below their low alarms.
+        # At 2.9 V the module's supply reading is below its low alarm (2.97 V) and warning; without
+        # supply its memory reads 0 everywhere, below every low alarm, but an unpowered module is
+        # shown raising none.
         board = BoardProgram("--module", "qsfp28")
         try:
             logs = {}
-            for supply in ("0", "3300"):
+            for supply in ("0", "2900", "3300"):
                 self.assertExit(run_bravik("reg", "write", "0", "53", supply, board=board.address), 0)
                 run = run_bravik("monitor", "--module", "--count", "1", "--csv", "-", board=board.address)
                 self.assertExit(run, 0)
@@ -324,15 +326,15 @@ class MonitorModule(CliTestCase):
             decoded = json.loads(run_bravik("module", "--json", board=board.address).stdout)
         finally:
             board.stop()
-        off, on = logs["0"], logs["3300"]
-        flags_set = off["module_flags"].split(";")
-        for name in ("supply_v_low_alarm", "supply_v_low_warning", "lane1_tx_bias_ma_low_alarm",
-                     "lane4_rx_power_mw_low_warning"):
+        unpowered, low, on = logs["0"], logs["2900"], logs["3300"]
+        flags_set = low["module_flags"].split(";")
+        for name in ("supply_v_low_alarm", "supply_v_low_warning"):
             self.assertIn(name, flags_set)
-        self.assertEqual(int(off["module_alarms"]), sum(name.endswith("_alarm") for name in flags_set))
-        self.assertEqual(int(off["module_warnings"]), sum(name.endswith("_warning") for name in flags_set))
-        self.assertGreater(int(off["module_alarms"]), 0)
-        self.assertEqual((on["module_alarms"], on["module_warnings"], on["module_flags"]), ("0", "0", ""))
+        self.assertEqual(int(low["module_alarms"]), sum(name.endswith("_alarm") for name in flags_set))
+        self.assertEqual(int(low["module_warnings"]), sum(name.endswith("_warning") for name in flags_set))
+        self.assertGreater(int(low["module_alarms"]), 0)
+        for log in (unpowered, on):
+            self.assertEqual((log["module_alarms"], log["module_warnings"], log["module_flags"]), ("0", "0", ""))
         for quantity, limits in decoded["thresholds"].items():
             if quantity.endswith("_dbm"):
                 continue  # the CSV carries the powers' thresholds in mW; dBm is the same levels

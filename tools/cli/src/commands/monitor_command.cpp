@@ -16,6 +16,7 @@
 #include "board/board_readings.h"
 #include "board/connected_slot.h"
 #include "board/module_memory.h"
+#include "bravik_module/decode.h"
 #include "command_line/command_line.h"
 #include "command_line/validators.h"
 #include "format/module_columns.h"
@@ -197,7 +198,8 @@ void monitor(ConnectedSlot& slot, const MonitorOptions& options) {
       if (module) {
         module->refresh();
         sample->module = moduleSampleOf(module->decoded());
-        sample->alerts = moduleAlertsOf(nlohmann::json::parse(module->json(), nullptr, false));
+        // From the module as shown: an unpowered one raises no flag, whatever its memory holds.
+        sample->alerts = moduleAlertsOf(nlohmann::json::parse(module::moduleJson(module->decoded()), nullptr, false));
       }
       lastFailed = false;
     } catch (const BoardError& error) {
