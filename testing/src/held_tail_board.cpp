@@ -9,6 +9,7 @@
 #include <condition_variable>
 #include <map>
 #include <mutex>
+#include <set>
 #include <thread>
 #include <vector>
 
@@ -32,6 +33,14 @@ struct BoardState {
   std::array<std::uint8_t, proto::kLongestTransfer> i2c{};
 };
 
+// What decides a reply's size: a register read or write, or an I2C transfer's direction and count.
+std::uint32_t sizeKeyOf(const RequestBytes& request) {
+  if (request[proto::kCommandOffset] == proto::kRegisterCommand) {
+    return (proto::wordAt(request, proto::kAddressWordOffset) & proto::kWriteBit) != 0 ? 1U : 0U;
+  }
+  return 2U + request[proto::kDirectionOffset] * 256U + request[proto::kCountOffset];
+}
+
 std::vector<std::uint8_t> answer(BoardState& state, const RequestBytes& request) {
   if (request[proto::kCommandOffset] == proto::kRegisterCommand) {
     const std::uint16_t address = proto::wordAt(request, proto::kAddressWordOffset);
@@ -53,11 +62,17 @@ std::vector<std::uint8_t> answer(BoardState& state, const RequestBytes& request)
 asio::awaitable<void> serve(tcp::socket socket) {
   using namespace asio::experimental::awaitable_operators;
   BoardState state;
+  std::set<std::uint32_t> sizesShown;
   RequestBytes request{};
   for (;;) {
     const auto [readError, count] = co_await asio::async_read(socket, asio::buffer(request), kNoThrow);
     if (readError || count != request.size()) co_return;
     const std::vector<std::uint8_t> reply = answer(state, request);
+    if (sizesShown.insert(sizeKeyOf(request)).second) {
+      const auto [error, written] = co_await asio::async_write(socket, asio::buffer(reply), kNoThrow);
+      if (error) co_return;
+      continue;
+    }
     const std::size_t head = reply.size() - 1;
     if (head != 0) {
       const auto [error, written] = co_await asio::async_write(socket, asio::buffer(reply.data(), head), kNoThrow);

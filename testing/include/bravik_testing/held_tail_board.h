@@ -1,8 +1,10 @@
 // A board that holds back the last byte of every reply until the board's next request arrives or
-// 10 ms have passed, as a slow stack that sends a reply's tail with its next segment does, and the
-// stress program that runs threads of mixed calls against it, each thread on a slot of its own.
-// The board keeps each connection's registers and I2C bytes, so every value read back must be
-// the one that its thread wrote; register replies are 3 bytes, I2C replies as long as their count.
+// 10 ms have passed, as a slow stack that sends a reply's tail with its next segment does (but
+// sends the first reply of each kind and count on a connection whole: the library learns the
+// size from it, and a tail that a busy machine delays past the settle would teach it a short
+// one, which no library can tell), and the stress program that runs threads of mixed calls against it, each thread on a
+// slot of its own. The board keeps each connection's registers and I2C bytes, so every value read back must be the one
+// that its thread wrote; register replies are 3 bytes, I2C replies as long as their count.
 #pragma once
 
 #include <chrono>
