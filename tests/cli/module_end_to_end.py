@@ -179,6 +179,7 @@ class ModuleCommand(CliTestCase):
         self.assertEqual(decoded["missing_pages"], [1, 2, 3])
         self.assertEqual(decoded["type"], "sff-8636")
         self.assertIn("Part number       BSIM-QSFP28-SR4\n", text.stdout)
+        self.assertIn("Missing pages     01h, 02h, 03h\n", text.stdout)
 
     def test_a_module_without_supply_is_shown_unpowered_without_alarms(self):
         board = BoardProgram("--module", "qsfp-dd")

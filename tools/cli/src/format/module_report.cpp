@@ -154,7 +154,12 @@ std::string identification(const Module& module) {
   rows.push_back({"Checksums", checksumsText(module)});
   if (!module.missingPages.empty()) {
     std::string pages;
-    for (const auto& page : module.missingPages) pages += (pages.empty() ? "" : ", ") + page;
+    for (const std::uint8_t page : module.missingPages) {
+      std::array<char, kFormatBufferSize> name{};
+      std::snprintf(name.data(), name.size(), "%02Xh", page);  // as the reader names pages
+      if (!pages.empty()) pages += ", ";
+      pages += name.data();
+    }
     rows.push_back({"Missing pages", pages});
   }
   return formatTable(rows, {Align::left, Align::left});
