@@ -96,6 +96,9 @@ def test_module_columns_are_drawn_one_chart_per_lane_quantity(tmp_path: Path) ->
     path = tmp_path / "module.csv"
     board = BoardProcess.start("--module", "qsfp28")
     try:
+        # The module powered at 2.9 V: its supply reading is below its low alarm (2.97 V).
+        subprocess.run([str(BUILD / "bin" / "bravik"), "--board", f"127.0.0.1:{board.port}", "reg", "write", "0", "53",
+                        "2900"], check=True, capture_output=True, timeout=RUN_BOUND_SECONDS)
         subprocess.run([str(BUILD / "bin" / "bravik"), "--board", f"127.0.0.1:{board.port}", "monitor", "--module",
                         "--count", "3", "--interval", "0.05", "--csv", str(path)],
                        check=True, capture_output=True, timeout=RUN_BOUND_SECONDS)
@@ -108,7 +111,6 @@ def test_module_columns_are_drawn_one_chart_per_lane_quantity(tmp_path: Path) ->
         "Module temperature", "Module supply", "Module laser bias", "Module TX power", "Module RX power",
         "Module flags set"]
     assert run.charts()[-2].columns == [f"lane{lane}_rx_power_mw" for lane in (1, 2, 3, 4)]
-    # The module was not powered: its supply, bias and powers are below their low alarms.
     assert run.values["module_alarms"][0] > 0 and "supply_v_low_alarm" in run.flags_set[0].split(";")
     assert run.threshold("supply_v", "low_alarm") < run.threshold("supply_v", "high_alarm")
     picture = tmp_path / "module.svg"
