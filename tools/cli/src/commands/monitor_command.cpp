@@ -88,9 +88,11 @@ class SampleDisplay {
 
  private:
   void drawTable(std::uint64_t number, const std::string& timestamp, const Sample& sample) {
-    std::string screen = "Board " + board_ + ", bank " + std::to_string(options_.bank) + ", sample " +
-                         std::to_string(number) + (options_.count == 0 ? "" : " of " + std::to_string(options_.count)) +
-                         " at " + timestamp + (options_.count == 0 ? "  (Ctrl-C to stop)" : "") + "\n";
+    // One line within 80 columns for a dotted board address, also in an endless run: a header
+    // that wrapped would take two rows but count as one when the next sample redraws over it.
+    std::string screen = board_ + ", bank " + std::to_string(options_.bank) + ", sample " + std::to_string(number) +
+                         (options_.count == 0 ? "" : " of " + std::to_string(options_.count)) + ", " + timestamp +
+                         (options_.count == 0 ? "  (Ctrl-C stops)" : "") + "\n";
     screen += formatTable(readingRows(sample.readings), {Align::left, Align::right, Align::left});
     if (sample.module) screen += moduleView(*sample.module, *sample.alerts);
     if (linesDrawn_ > 0) std::cout << kCursorUp << linesDrawn_ << 'A' << kClearBelow;
